@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// A colour as the chart understands it: 0x00BBGGRR, or SeriesColour.
+using TColor = std::uint32_t;
+
+// Stands for "no colour of the point's own": the point takes the series colour.
+inline constexpr TColor SeriesColour = 0xFFFFFFFFu;
+
+// What the commands need of one line series of the chart.
+class ISeries {
+public:
+    virtual ~ISeries() = default;
+    // Adds one point, keeping the series in ascending X; returns its position.
+    virtual int AddXY(double x, double y, const std::string& label, TColor colour) = 0;
+    virtual void Clear() = 0;
+};
+
+// The chart's series list: position 0 is Series1, position 1 is Series2.
+class ISeriesList {
+public:
+    virtual ~ISeriesList() = default;
+    virtual ISeries& Series(int position) = 0;
+};
+
+}  // namespace core

@@ -1,0 +1,6 @@
+# Debian packages the project needs; sourced by the other scripts.
+BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-charts-dev libgl-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho)
+# Extra for the test command: clang for the fuzzer, its sanitizer runtime.
+TEST_PACKAGES=(clang libclang-rt-14-dev)

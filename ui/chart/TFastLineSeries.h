@@ -1,0 +1,31 @@
+#pragma once
+// CONTRACT between the window and the chart layer; the chart layer may add to it, not change it.
+
+#include <QColor>
+#include <QObject>
+#include <string>
+
+#include "Series.h"
+
+class TChart;
+
+// A line series kept in ascending X; owned by its chart (Qt parent), which it
+// joins at the end of the series list when constructed.
+class TFastLineSeries : public QObject, public core::ISeries {
+    Q_OBJECT
+public:
+    explicit TFastLineSeries(TChart* chart);
+    ~TFastLineSeries() override;
+
+    int AddXY(double x, double y, const std::string& label, core::TColor colour) override;
+    void Clear() override;
+
+    int Count() const;
+    double XValue(int index) const;
+    double YValue(int index) const;
+    std::string Label(int index) const;
+    core::TColor ColorValue(int index) const;
+
+    void SetSeriesColor(const QColor& colour);  // the line's colour
+    QColor SeriesColor() const;
+};
