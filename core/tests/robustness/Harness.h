@@ -1,0 +1,213 @@
+#pragma once
+
+// The real commands wired to recording stand-ins of the window, and the
+// bit-exact comparison of their state with the reference model.
+
+#include <array>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "FileCommands.h"
+#include "PlotCommands.h"
+#include "PointStore.h"
+#include "ReferenceModel.h"
+#include "Series.h"
+
+namespace robustness {
+
+class RecordingSeries : public core::ISeries {
+public:
+    int AddXY(double x, double y, const std::string& label, core::TColor colour) override {
+        log.push_back(refmodel::SeriesCall{false, x, y, label, colour});
+        return static_cast<int>(log.size()) - 1;
+    }
+    void Clear() override { log.push_back(refmodel::ClearCall()); }
+
+    refmodel::SeriesLog log;
+};
+
+class RecordingChart : public core::ISeriesList {
+public:
+    core::ISeries& Series(int position) override {
+        if (position == 0) return series1;
+        if (position == 1) return series2;
+        throw std::logic_error("series position " + std::to_string(position) + " does not exist");
+    }
+
+    RecordingSeries series1;
+    RecordingSeries series2;
+};
+
+class ScriptedDialog : public core::IFileDialog {
+public:
+    bool Execute() override {
+        ++shown;
+        if (confirm) name = nextName;
+        return confirm;
+    }
+    std::string FileName() const override { return name; }
+
+    // What the user does the next time the dialog is shown.
+    void WillChoose(std::string file) { confirm = true; nextName = std::move(file); }
+    void WillCancel() { confirm = false; }
+
+    bool confirm = false;
+    std::string nextName;
+    std::string name;
+    int shown = 0;
+};
+
+struct MessageBoxCall {
+    core::WindowHandle owner;
+    std::string text;
+    std::string caption;
+    unsigned flags;
+};
+
+class RecordingMessageBox : public core::IMessageBox {
+public:
+    int MessageBoxA(core::WindowHandle owner, const std::string& text, const std::string& caption,
+                    unsigned flags) override {
+        calls.push_back(MessageBoxCall{owner, text, caption, flags});
+        return 1;  // IDOK
+    }
+    std::vector<MessageBoxCall> calls;
+};
+
+class FixedLocale : public core::IUserLocale {
+public:
+    explicit FixedLocale(char separator) : separator_(separator) {}
+    char DecimalSeparator() const override { return separator_; }
+
+private:
+    char separator_;
+};
+
+// The store between two fenced regions, so that a write just outside the
+// arrays (which AddressSanitizer cannot see inside one object) is noticed.
+struct FencedStore {
+    static constexpr unsigned char kFence = 0xA5;
+    FencedStore() { before.fill(kFence); after.fill(kFence); }
+    bool FencesIntact() const {
+        for (unsigned char b : before) if (b != kFence) return false;
+        for (unsigned char b : after) if (b != kFence) return false;
+        return true;
+    }
+    std::array<unsigned char, 256> before{};
+    core::PointStore store;
+    std::array<unsigned char, 256> after{};
+};
+
+inline constexpr core::WindowHandle kOwner = 0x5150;
+
+// One main window's worth of commands over recording stand-ins.
+struct World {
+    explicit World(char separator = '.') : locale(separator) {}
+
+    FencedStore fenced;
+    core::PointStore& store = fenced.store;
+    RecordingChart chart;
+    ScriptedDialog saveDialog;
+    ScriptedDialog openDialog;
+    RecordingMessageBox messageBox;
+    FixedLocale locale;
+    core::PlotCommands plot{store, chart};
+    core::FileCommands files{store, chart,
+                             core::FileCommandWindow{saveDialog, openDialog, messageBox, kOwner, locale}};
+};
+
+// ---- comparison with the model, bit for bit ----
+
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+inline std::string Show(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
+// Empty when equal, otherwise the first difference.
+inline std::string StoreDifference(const core::PointStore& real, const refmodel::Store& model) {
+    if (real.PointCount != model.count)
+        return "PointCount " + std::to_string(real.PointCount) + " != " + std::to_string(model.count);
+    for (std::size_t i = 0; i < real.ArrayX.size(); ++i) {
+        if (!SameBits(real.ArrayX[i], model.x[i]))
+            return "ArrayX[" + std::to_string(i) + "] " + Show(real.ArrayX[i]) + " != " + Show(model.x[i]);
+        if (!SameBits(real.ArrayY[i], model.y[i]))
+            return "ArrayY[" + std::to_string(i) + "] " + Show(real.ArrayY[i]) + " != " + Show(model.y[i]);
+    }
+    if (!SameBits(real.ReadX, model.readX)) return "ReadX " + Show(real.ReadX) + " != " + Show(model.readX);
+    if (!SameBits(real.ReadY, model.readY)) return "ReadY " + Show(real.ReadY) + " != " + Show(model.readY);
+    return {};
+}
+
+inline std::string LogDifference(const std::string& name, const refmodel::SeriesLog& real,
+                                 const refmodel::SeriesLog& model) {
+    for (std::size_t i = 0; i < real.size() && i < model.size(); ++i) {
+        const auto& a = real[i];
+        const auto& b = model[i];
+        if (a.clear != b.clear || !SameBits(a.x, b.x) || !SameBits(a.y, b.y) || a.label != b.label ||
+            a.colour != b.colour) {
+            auto show = [](const refmodel::SeriesCall& c) {
+                return c.clear ? std::string("Clear()")
+                               : "AddXY(" + Show(c.x) + ", " + Show(c.y) + ", \"" + c.label + "\", " +
+                                     std::to_string(c.colour) + ")";
+            };
+            return name + " call " + std::to_string(i) + ": " + show(a) + " != " + show(b);
+        }
+    }
+    if (real.size() != model.size())
+        return name + " has " + std::to_string(real.size()) + " calls, expected " + std::to_string(model.size());
+    return {};
+}
+
+inline std::string StateDifference(const World& w, const refmodel::State& model) {
+    if (auto d = StoreDifference(w.store, model.store); !d.empty()) return d;
+    if (auto d = LogDifference("Series1", w.chart.series1.log, model.series1); !d.empty()) return d;
+    if (auto d = LogDifference("Series2", w.chart.series2.log, model.series2); !d.empty()) return d;
+    if (!w.fenced.FencesIntact()) return "a write landed outside the point store";
+    return {};
+}
+
+// The model's mirror of a real store.
+inline refmodel::Store ModelOf(const core::PointStore& s) {
+    refmodel::Store m;
+    for (std::size_t i = 0; i < m.x.size(); ++i) {
+        m.x[i] = s.ArrayX[i];
+        m.y[i] = s.ArrayY[i];
+    }
+    m.readX = s.ReadX;
+    m.readY = s.ReadY;
+    m.count = s.PointCount;
+    return m;
+}
+
+inline refmodel::State ModelOf(const World& w) {
+    return refmodel::State{ModelOf(w.store), w.chart.series1.log, w.chart.series2.log};
+}
+
+inline core::PointStore CoreOf(const refmodel::Store& m) {
+    core::PointStore s;
+    for (std::size_t i = 0; i < m.x.size(); ++i) {
+        s.ArrayX[i] = m.x[i];
+        s.ArrayY[i] = m.y[i];
+    }
+    s.ReadX = m.readX;
+    s.ReadY = m.readY;
+    s.PointCount = m.count;
+    return s;
+}
+
+// Two model states, compared as the real one is.
+inline std::string StateDifference(const refmodel::State& a, const refmodel::State& b) {
+    if (auto d = StoreDifference(CoreOf(a.store), b.store); !d.empty()) return d;
+    if (auto d = LogDifference("Series1", a.series1, b.series1); !d.empty()) return d;
+    return LogDifference("Series2", a.series2, b.series2);
+}
+
+}  // namespace robustness

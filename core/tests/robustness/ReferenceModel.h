@@ -1,0 +1,294 @@
+#pragma once
+
+// A small, independent model of the point store, its commands and the array
+// file, written from the file format's description rather than from the
+// product code. The robustness tests and the fuzz target run the real
+// commands and this model side by side and compare the results bit for bit.
+
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refmodel {
+
+inline constexpr int kCapacity = 100;
+inline constexpr std::uint32_t kSeriesColour = 0xFFFFFFFFu;
+
+struct Store {
+    std::array<double, kCapacity> x{};
+    std::array<double, kCapacity> y{};
+    double readX = 0.0;
+    double readY = 0.0;
+    std::int32_t count = 0;
+};
+
+// One call on a series: a cleared series, or one point added.
+struct SeriesCall {
+    bool clear = false;
+    double x = 0.0;
+    double y = 0.0;
+    std::string label;
+    std::uint32_t colour = kSeriesColour;
+};
+using SeriesLog = std::vector<SeriesCall>;
+
+inline SeriesCall ClearCall() {
+    SeriesCall call;
+    call.clear = true;
+    return call;
+}
+
+struct State {
+    Store store;
+    SeriesLog series1;
+    SeriesLog series2;
+};
+
+enum class Outcome { Done, Nothing, ConvertError, OpenError, OpenWarning, WriteWarning };
+
+struct Result {
+    Outcome outcome = Outcome::Done;
+    std::string message;  // error display text or message box text
+};
+
+inline constexpr const char* kOpenWarning = "ファイルが開けませんでした。";
+inline constexpr const char* kWriteWarning = "ファイルに書き込めませんでした。";
+inline constexpr const char* kWarningCaption = "警告";
+
+inline std::string ConvertErrorMessage(std::string_view text) {
+    return "'" + std::string(text) + "' は浮動小数点数ではありません";
+}
+
+inline std::string OpenErrorMessage(std::string_view name) {
+    return "'" + std::string(name) + "' を開けませんでした";
+}
+
+// strtod in the "C" locale whatever the process's locale is.
+inline double CStrtod(const std::string& text, const char** end) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    char* stop = nullptr;
+    const double value = strtod_l(text.c_str(), &stop, c);
+    *end = stop;
+    return value;
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- plot and clear ----
+
+inline void AddPoint(SeriesLog& log, double x, double y) {
+    log.push_back(SeriesCall{false, x, y, "", kSeriesColour});
+}
+
+inline void Plot(State& s) {
+    for (int i = 0; i < kCapacity; ++i) {
+        const int n = i + 1;
+        s.store.x[static_cast<std::size_t>(i)] = n;
+        s.store.y[static_cast<std::size_t>(i)] = 2 * n;
+        AddPoint(s.series1, n, n);
+        AddPoint(s.series2, n, 2 * n);
+    }
+    s.store.count = kCapacity;
+}
+
+inline void Clear(State& s) {
+    s.store.x.fill(0.0);
+    s.store.y.fill(0.0);
+    s.series1.push_back(ClearCall());
+    s.series2.push_back(ClearCall());
+}
+
+// ---- writing ----
+
+// Default stream notation for a double: %g with 6 significant digits.
+inline std::string FormatValue(double v) {
+    std::array<char, 64> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
+                                 std::chars_format::general, 6);
+    return std::string(buf.data(), r.ptr);
+}
+
+inline std::string SaveBytes(const Store& st) {
+    std::string out = std::to_string(st.count) + "\n";
+    for (int i = 0; i < kCapacity; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        out += std::to_string(i + 1) + "  " + FormatValue(st.x[k]) + "  " +
+               FormatValue(st.y[k]) + "  \n";
+    }
+    return out;
+}
+
+// ---- reading ----
+
+// Text-mode reading: carriage returns vanish, Ctrl-Z ends the file.
+inline std::string TextMode(std::string_view raw) {
+    std::string out;
+    for (char c : raw) {
+        if (c == '\x1A') break;
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
+// The count line's conversion: spaces, sign, digits with the user's
+// separator, an exponent whose digits may be missing, spaces, nothing else.
+inline std::optional<double> CountTextToFloat(std::string_view text, char separator) {
+    std::size_t p = 0;
+    auto skipSpaces = [&] { while (p < text.size() && text[p] == ' ') ++p; };
+    std::string normal;
+    skipSpaces();
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) normal += text[p++];
+    std::size_t digits = 0;
+    while (p < text.size() && IsDigit(text[p])) { normal += text[p++]; ++digits; }
+    bool separatorSeen = false;
+    if (p < text.size() && text[p] == separator) {
+        separatorSeen = true;
+        ++p;
+        normal += '.';
+        while (p < text.size() && IsDigit(text[p])) { normal += text[p++]; ++digits; }
+    }
+    if (digits == 0 && !separatorSeen) return std::nullopt;
+    if (digits == 0) normal += '0';  // a lone separator is zero
+    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+        ++p;
+        std::string exponent;
+        if (p < text.size() && (text[p] == '+' || text[p] == '-')) exponent += text[p++];
+        std::size_t expDigits = 0;
+        while (p < text.size() && IsDigit(text[p])) { exponent += text[p++]; ++expDigits; }
+        if (expDigits > 0) normal += "e" + exponent;
+    }
+    skipSpaces();
+    if (p != text.size()) return std::nullopt;
+    if (normal == "." || normal == "+." || normal == "-.") normal += '0';
+    const char* end = nullptr;
+    const double value = CStrtod(normal, &end);
+    if (std::isinf(value)) return std::nullopt;
+    return value;
+}
+
+inline std::int32_t CountFromValue(double v) {
+    const double t = std::trunc(v);
+    if (t > 2147483647.0) return kCapacity;
+    if (t < -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    const auto n = static_cast<std::int32_t>(t);
+    return n > kCapacity ? kCapacity : n;
+}
+
+// Formatted extraction of doubles in the classic locale, over text already
+// passed through text mode. Once an extraction fails every later one fails.
+class Extractor {
+public:
+    explicit Extractor(std::string text, std::size_t pos = 0, bool failed = false)
+        : text_(std::move(text)), pos_(pos), failed_(failed) {}
+
+    std::optional<double> Next() {
+        if (failed_) return std::nullopt;
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+        if (pos_ >= text_.size()) return Fail();
+        std::string field;
+        bool mantissa = false;
+        if (text_[pos_] == '+' || text_[pos_] == '-') field += text_[pos_++];
+        while (pos_ < text_.size() && text_[pos_] == '0') {  // leading zeros count once
+            if (!mantissa) field += '0';
+            mantissa = true;
+            ++pos_;
+        }
+        bool dot = false;
+        bool exponent = false;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (IsDigit(c)) {
+                field += c;
+                mantissa = true;
+            } else if (c == '.' && !dot && !exponent) {
+                field += '.';
+                dot = true;
+            } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+                field += 'e';
+                exponent = true;
+                if (pos_ + 1 < text_.size() && (text_[pos_ + 1] == '+' || text_[pos_ + 1] == '-')) {
+                    field += text_[pos_ + 1];
+                    ++pos_;
+                }
+            } else {
+                break;
+            }
+            ++pos_;
+        }
+        const char* end = nullptr;
+        const double value = CStrtod(field, &end);
+        if (field.empty() || end != field.c_str() + field.size()) return Fail();
+        if (std::isinf(value)) return Fail();  // out of range
+        return value;
+    }
+
+private:
+    static bool IsSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    std::optional<double> Fail() {
+        failed_ = true;
+        return std::nullopt;
+    }
+
+    std::string text_;
+    std::size_t pos_;
+    bool failed_;
+};
+
+// The load command on a file the command could open, holding `raw`.
+inline Result LoadBytes(State& s, std::string_view raw, char separator) {
+    const std::string text = TextMode(raw);
+    // Count line: a buffer of 10 characters holds at most 9 and the terminator.
+    std::string countText;
+    std::size_t pos = 0;
+    bool failed = false;
+    if (text.empty()) {
+        failed = true;
+    } else {
+        while (pos < text.size() && text[pos] != '\n' && countText.size() < 9) countText += text[pos++];
+        if (pos < text.size() && text[pos] == '\n') {
+            ++pos;
+        } else if (pos < text.size()) {
+            failed = true;  // the line did not fit
+        }
+    }
+    countText = countText.substr(0, countText.find('\0'));  // the buffer is a C string
+    const auto value = CountTextToFloat(countText, separator);
+    if (!value) return {Outcome::ConvertError, ConvertErrorMessage(countText)};
+    Store& st = s.store;
+    st.count = CountFromValue(*value);
+
+    Extractor in(text, pos, failed);
+    for (int i = 0; i < st.count; ++i) {
+        (void)in.Next();  // record number
+        if (auto v = in.Next()) st.readX = *v;
+        if (auto v = in.Next()) st.readY = *v;
+        st.x[static_cast<std::size_t>(i)] = st.readX;
+        st.y[static_cast<std::size_t>(i)] = st.readY;
+    }
+    for (int i = 0; i < st.count; ++i) {
+        AddPoint(s.series1, i, st.x[static_cast<std::size_t>(i)]);
+        AddPoint(s.series2, i, st.y[static_cast<std::size_t>(i)]);
+    }
+    return {};
+}
+
+// The load command: `file` is empty when the command cannot open its file.
+inline Result Load(State& s, bool confirmed, const std::string& name,
+                   const std::optional<std::string>& file, char separator) {
+    if (!confirmed) return {Outcome::Nothing, ""};
+    if (!file) return {Outcome::OpenError, OpenErrorMessage(name)};
+    return LoadBytes(s, *file, separator);
+}
+
+}  // namespace refmodel

@@ -1,0 +1,111 @@
+// Fuzz target for the load command: the input is the file's content. Each
+// input is loaded through the real command (a real file, read by path) and
+// through the array file reader on a string stream, in two window states, and
+// checked against the reference model and the store's invariants.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "ArrayFile.h"
+#include "Exceptions.h"
+#include "Harness.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
+    std::abort();
+}
+
+void Check(bool ok, const std::string& what) {
+    if (!ok) Fail(what);
+}
+
+// One in-memory file, rewritten for every input and opened by its path.
+class InputFile {
+public:
+    InputFile() : fd_(memfd_create("fuzz-load-input", 0)) {
+        Check(fd_ >= 0, "memfd_create failed");
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    void Write(std::string_view bytes) {
+        Check(ftruncate(fd_, 0) == 0, "ftruncate failed");
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            Check(n > 0, "pwrite failed");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+struct Start {
+    char separator;
+    bool plotted;
+    double readX;
+    double readY;
+};
+
+void LoadIn(const Start& start, const InputFile& file, std::string_view bytes) {
+    robustness::World w(start.separator);
+    if (start.plotted) w.plot.Plot();
+    w.store.ReadX = start.readX;
+    w.store.ReadY = start.readY;
+    const core::PointStore before = w.store;
+    refmodel::State model = robustness::ModelOf(w);
+    const refmodel::State initial = model;
+
+    w.openDialog.WillChoose(file.Path());
+    const refmodel::Result expected = refmodel::LoadBytes(model, bytes, start.separator);
+    try {
+        w.files.Load();
+        Check(expected.outcome == refmodel::Outcome::Done, "load succeeded, expected: " + expected.message);
+    } catch (const core::EConvertError& e) {
+        Check(expected.outcome == refmodel::Outcome::ConvertError, std::string("unexpected EConvertError: ") + e.what());
+        Check(e.what() == expected.message, std::string("message: ") + e.what() + " expected: " + expected.message);
+        Check(robustness::StateDifference(w, initial).empty(), "state changed on EConvertError");
+    }
+    Check(w.store.PointCount <= core::PointStore::Capacity, "PointCount above capacity");
+    for (int i = std::max(0, std::min(w.store.PointCount, 100)); i < 100; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Check(robustness::SameBits(w.store.ArrayX[k], before.ArrayX[k]) &&
+                  robustness::SameBits(w.store.ArrayY[k], before.ArrayY[k]),
+              "entry beyond the count changed at " + std::to_string(i));
+    }
+    const std::string difference = robustness::StateDifference(w, model);
+    Check(difference.empty(), "differs from the model: " + difference);
+
+    // The reader on its own, from a stream of the same bytes.
+    core::PointStore streamStore = before;
+    std::istringstream raw{std::string(bytes)};
+    try {
+        core::ReadArrayFile(raw, streamStore, start.separator);
+    } catch (const core::EConvertError&) {
+        Check(streamStore == before, "reader changed the store on EConvertError");
+    }
+    Check(robustness::StoreDifference(streamStore, model.store).empty(),
+          "reader differs from the model: " + robustness::StoreDifference(streamStore, model.store));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static InputFile file;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    file.Write(bytes);
+    LoadIn(Start{'.', false, 0.0, 0.0}, file, bytes);
+    LoadIn(Start{',', true, -3.5, 7.25}, file, bytes);
+    return 0;
+}
