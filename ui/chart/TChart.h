@@ -1,11 +1,13 @@
 #pragma once
-// CONTRACT between the window and the chart layer; the chart layer may add to it, not change it.
 
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
+#include "LineReducer.h"
 #include "Series.h"
 
 class TFastLineSeries;
@@ -31,4 +33,33 @@ public:
     QFont AxisFont() const;
     void SetTitleFont(const QFont& font);
     QFont TitleFont() const;
+
+    // The colour a new series gets at this position of the list.
+    static QColor DefaultSeriesColor(int position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class TFastLineSeries;
+    void Join(TFastLineSeries* series);
+    void Leave(TFastLineSeries* series);
+
+    // A series' line reduced to pixel columns, kept until its points or the
+    // mapping change.
+    struct CachedLine {
+        std::uint64_t version = 0;
+        PixelMapping mapping;
+        Polylines lines;
+        bool valid = false;
+    };
+    const Polylines& LineOf(std::size_t position, const PixelMapping& mapping);
+
+    std::vector<TFastLineSeries*> series_;  // owned as Qt children
+    std::vector<CachedLine> cache_;         // one per series
+    QString title_;
+    QFont titleFont_;
+    QFont axisFont_;
+    bool legendVisible_ = true;
+    bool view3D_ = false;
 };

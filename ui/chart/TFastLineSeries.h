@@ -1,10 +1,11 @@
 #pragma once
-// CONTRACT between the window and the chart layer; the chart layer may add to it, not change it.
 
 #include <QColor>
 #include <QObject>
+#include <cstdint>
 #include <string>
 
+#include "PointList.h"
 #include "Series.h"
 
 class TChart;
@@ -28,4 +29,18 @@ public:
 
     void SetSeriesColor(const QColor& colour);  // the line's colour
     QColor SeriesColor() const;
+
+    const PointList& Points() const { return points_; }
+    // Changes whenever the points change, so drawings made from them can tell
+    // whether they are still current.
+    std::uint64_t Version() const { return version_; }
+
+private:
+    friend class TChart;
+    void Changed();
+
+    TChart* chart_;
+    PointList points_;
+    QColor colour_;
+    std::uint64_t version_ = 0;
 };

@@ -1,0 +1,80 @@
+#include "AxisScale.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+AxisScale::AxisScale(double low, double high) : low_(low), high_(high) {
+    const int exponent = std::ilogb(std::max(std::fabs(low), std::fabs(high)));
+    factor1_ = std::ldexp(1.0, -exponent / 2);
+    factor2_ = std::ldexp(1.0, -exponent + exponent / 2);
+    scaledLow_ = Scaled(low);
+    scaledSpan_ = Scaled(high) - scaledLow_;
+}
+
+AxisScale AxisScale::Fit(bool any, double min, double max) {
+    if (!any) return AxisScale(0.0, 1.0);
+    const double centre = min / 2 + max / 2;
+    const double halfSpan = max / 2 - min / 2;
+    // Equal values, or differences below what a label could show: give the
+    // range a width of its own around them.
+    if (halfSpan <= std::fabs(centre) * 1e-12) {
+        if (centre == 0.0) return AxisScale(-1.0, 1.0);
+        const double half = std::fabs(centre) / 2;
+        double low = centre - half;
+        double high = centre + half;
+        if (!std::isfinite(high)) high = DBL_MAX;
+        if (!std::isfinite(low)) low = -DBL_MAX;
+        return AxisScale(low, high);
+    }
+    return AxisScale(min, max);
+}
+
+namespace {
+
+// A step of 1, 2 or 5 times a power of ten, no smaller than `raw`.
+double NiceStep(double raw) {
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double multiple : {1.0, 2.0, 5.0, 10.0}) {
+        const double step = multiple * power;
+        if (step >= raw && std::isfinite(step)) return step;
+    }
+    return raw;
+}
+
+}  // namespace
+
+std::vector<double> AxisScale::Ticks(int maxCount) const {
+    maxCount = std::max(maxCount, 1);
+    // The span itself may not fit in a double; a tenth of it always does.
+    const double span10 = high_ / 10 - low_ / 10;
+    const double raw = span10 / maxCount * 10;
+    std::vector<double> ticks;
+    if (!(raw > 0) || !std::isfinite(raw)) return {low_, high_};
+    const double step = NiceStep(raw);
+    const double first = std::ceil(low_ / step);
+    const double last = std::floor(high_ / step);
+    for (double k = first; k <= last && ticks.size() <= static_cast<std::size_t>(maxCount) + 1; ++k) {
+        const double value = k * step;
+        if (std::isfinite(value)) ticks.push_back(value);
+    }
+    if (ticks.empty()) ticks = {low_, high_};
+    return ticks;
+}
+
+std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
+    double largest = 0.0;
+    double smallestGap = HUGE_VAL;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        largest = std::max(largest, std::fabs(ticks[i]));
+        if (i > 0) smallestGap = std::min(smallestGap, ticks[i] - ticks[i - 1]);
+    }
+    int digits = 6;
+    if (largest > 0 && std::isfinite(smallestGap) && smallestGap > 0)
+        digits = static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(smallestGap))) + 1;
+    digits = std::clamp(digits, 1, 17);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}

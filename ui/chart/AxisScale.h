@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The value range of one axis and its tick marks. Works for any finite data,
+// from denormals to the largest doubles, without overflow: values are scaled
+// by a power of two (exact) before they are subtracted.
+class AxisScale {
+public:
+    AxisScale() : AxisScale(0.0, 1.0) {}
+    // The range that shows [min, max]; when `any` is false there is no data.
+    static AxisScale Fit(bool any, double min, double max);
+
+    double Low() const { return low_; }
+    double High() const { return high_; }
+
+    // Where `value` lies on a pixel run of `length` starting at `start`
+    // (Low maps to start, High to start + length).
+    double ToPixel(double value, double start, double length) const {
+        return start + (Scaled(value) - scaledLow_) / scaledSpan_ * length;
+    }
+
+    // Round tick values inside the range, at most about `maxCount` of them.
+    std::vector<double> Ticks(int maxCount) const;
+    // A plain-number label, precise enough to tell neighbouring ticks apart.
+    static std::string Label(double value, const std::vector<double>& ticks);
+
+    bool operator==(const AxisScale& other) const {
+        return low_ == other.low_ && high_ == other.high_;
+    }
+
+private:
+    AxisScale(double low, double high);
+    double Scaled(double value) const { return value * factor1_ * factor2_; }
+
+    double low_ = 0.0;
+    double high_ = 1.0;
+    double factor1_ = 1.0, factor2_ = 1.0;  // their product is 2^-exponent of the range
+    double scaledLow_ = 0.0;
+    double scaledSpan_ = 1.0;
+};

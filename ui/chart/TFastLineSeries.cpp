@@ -1,0 +1,49 @@
+#include "TFastLineSeries.h"
+
+#include "TChart.h"
+
+TFastLineSeries::TFastLineSeries(TChart* chart) : QObject(chart), chart_(chart) {
+    if (chart_ != nullptr) {
+        colour_ = TChart::DefaultSeriesColor(chart_->SeriesCount());
+        chart_->Join(this);
+    }
+}
+
+TFastLineSeries::~TFastLineSeries() {
+    if (chart_ != nullptr) chart_->Leave(this);
+}
+
+int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::TColor colour) {
+    const std::size_t position = points_.Insert(x, y, label, colour);
+    Changed();
+    return static_cast<int>(position);
+}
+
+void TFastLineSeries::Clear() {
+    points_.Clear();
+    Changed();
+}
+
+int TFastLineSeries::Count() const { return static_cast<int>(points_.Size()); }
+
+double TFastLineSeries::XValue(int index) const { return points_.At(static_cast<std::size_t>(index)).x; }
+
+double TFastLineSeries::YValue(int index) const { return points_.At(static_cast<std::size_t>(index)).y; }
+
+std::string TFastLineSeries::Label(int index) const { return points_.LabelAt(static_cast<std::size_t>(index)); }
+
+core::TColor TFastLineSeries::ColorValue(int index) const {
+    return points_.ColourAt(static_cast<std::size_t>(index));
+}
+
+void TFastLineSeries::SetSeriesColor(const QColor& colour) {
+    colour_ = colour;
+    if (chart_ != nullptr) chart_->update();
+}
+
+QColor TFastLineSeries::SeriesColor() const { return colour_; }
+
+void TFastLineSeries::Changed() {
+    ++version_;
+    if (chart_ != nullptr) chart_->update();
+}

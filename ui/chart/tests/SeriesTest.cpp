@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TChart.h"
+#include "TFastLineSeries.h"
+
+namespace {
+
+struct Added {
+    double x;
+    double y;
+};
+
+std::vector<std::pair<double, double>> PointsOf(const TFastLineSeries& series) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < series.Count(); ++i) points.emplace_back(series.XValue(i), series.YValue(i));
+    return points;
+}
+
+struct InsertionCase {
+    const char* name;
+    std::vector<Added> added;
+    std::vector<int> positions;                       // returned by each AddXY
+    std::vector<std::pair<double, double>> expected;  // the list afterwards
+};
+
+class AscendingInsertion : public ::testing::TestWithParam<InsertionCase> {};
+
+TEST_P(AscendingInsertion, KeepsXAscendingAndEqualXInTheOrderAdded) {
+    TChart chart;
+    TFastLineSeries series(&chart);
+    std::vector<int> positions;
+    for (const Added& point : GetParam().added)
+        positions.push_back(series.AddXY(point.x, point.y, "", core::SeriesColour));
+    EXPECT_EQ(positions, GetParam().positions);
+    EXPECT_EQ(PointsOf(series), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AscendingInsertion,
+    ::testing::Values(
+        InsertionCase{"Ascending", {{1, 10}, {2, 20}, {3, 30}}, {0, 1, 2}, {{1, 10}, {2, 20}, {3, 30}}},
+        InsertionCase{"SmallerGoesInFront", {{5, 1}, {3, 2}, {1, 3}}, {0, 0, 0}, {{1, 3}, {3, 2}, {5, 1}}},
+        InsertionCase{"BetweenTwo", {{1, 1}, {3, 3}, {2, 2}}, {0, 1, 1}, {{1, 1}, {2, 2}, {3, 3}}},
+        InsertionCase{"EqualXAtEndKeepsOrder", {{1, 1}, {1, 2}, {1, 3}}, {0, 1, 2}, {{1, 1}, {1, 2}, {1, 3}}},
+        InsertionCase{"EqualXInMiddleGoesAfterTheLastEqual",
+                      {{1, 1}, {2, 1}, {3, 1}, {2, 2}, {2, 3}},
+                      {0, 1, 2, 2, 3},
+                      {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}}},
+        // A second 実行 without クリア: each X from the first run is followed by its repeat.
+        InsertionCase{"TwoPlotRuns",
+                      {{1, 1}, {2, 2}, {3, 3}, {1, 1}, {2, 2}, {3, 3}},
+                      {0, 1, 2, 1, 3, 5},
+                      {{1, 1}, {1, 1}, {2, 2}, {2, 2}, {3, 3}, {3, 3}}},
+        // A load adds X = 0, 1, ... in front of what a plot left.
+        InsertionCase{"LoadAfterPlot",
+                      {{1, 1}, {2, 2}, {0, 5}, {1, 6}},
+                      {0, 1, 0, 2},
+                      {{0, 5}, {1, 1}, {1, 6}, {2, 2}}},
+        InsertionCase{"NegativeAndZero", {{0, 0}, {-1, 1}, {-0.0, 2}}, {0, 0, 2}, {{-1, 1}, {0, 0}, {0, 2}}}),
+    [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });
+
+// Enough points to fill several storage chunks, added in an order that
+// inserts into the middle of full ones.
+TEST(AscendingInsertion, StaysSortedAndStableAcrossManyInserts) {
+    TChart chart;
+    TFastLineSeries series(&chart);
+    constexpr int Runs = 40;
+    for (int run = 0; run < Runs; ++run)
+        for (int x = 100; x >= 1; --x) series.AddXY(x % 7 == 0 ? x : 100 - x, run, "", core::SeriesColour);
+    ASSERT_EQ(series.Count(), Runs * 100);
+    for (int i = 1; i < series.Count(); ++i) {
+        ASSERT_LE(series.XValue(i - 1), series.XValue(i)) << i;
+        if (series.XValue(i - 1) == series.XValue(i)) {
+            ASSERT_LE(series.YValue(i - 1), series.YValue(i)) << i;
+        }
+    }
+}
+
+TEST(SeriesLists, LabelsAndColoursMoveWithTheirPoints) {
+    TChart chart;
+    TFastLineSeries series(&chart);
+    series.AddXY(2, 20, "", core::SeriesColour);
+    series.AddXY(3, 30, "three", 0x0000FFu);
+    series.AddXY(1, 10, "one", core::SeriesColour);
+    ASSERT_EQ(series.Count(), 3);
+    EXPECT_EQ(series.Label(0), "one");
+    EXPECT_EQ(series.Label(1), "");
+    EXPECT_EQ(series.Label(2), "three");
+    EXPECT_EQ(series.ColorValue(0), core::SeriesColour);
+    EXPECT_EQ(series.ColorValue(2), 0x0000FFu);
+}
+
+TEST(SeriesLists, ClearEmptiesAllFourLists) {
+    TChart chart;
+    TFastLineSeries series(&chart);
+    for (int i = 0; i < 3000; ++i) series.AddXY(i % 10, i, i % 2 ? "label" : "", i % 3 ? 0x00FF00u : core::SeriesColour);
+    series.Clear();
+    EXPECT_EQ(series.Count(), 0);
+    EXPECT_THROW(series.XValue(0), std::out_of_range);
+    // What comes after a clear starts from nothing: no label or colour is left behind.
+    EXPECT_EQ(series.AddXY(5, 6, "", core::SeriesColour), 0);
+    EXPECT_EQ(series.Count(), 1);
+    EXPECT_EQ(series.Label(0), "");
+    EXPECT_EQ(series.ColorValue(0), core::SeriesColour);
+    EXPECT_EQ(PointsOf(series), (std::vector<std::pair<double, double>>{{5, 6}}));
+}
+
+TEST(SeriesList, SeriesJoinInCreationOrderAsChildrenOfTheChart) {
+    TChart chart;
+    auto* first = new TFastLineSeries(&chart);
+    auto* second = new TFastLineSeries(&chart);
+    ASSERT_EQ(chart.SeriesCount(), 2);
+    EXPECT_EQ(chart.SeriesAt(0), first);
+    EXPECT_EQ(chart.SeriesAt(1), second);
+    EXPECT_EQ(&chart.Series(1), static_cast<core::ISeries*>(second));
+    EXPECT_EQ(first->parent(), &chart);
+    EXPECT_EQ(chart.SeriesAt(2), nullptr);
+    EXPECT_THROW(chart.Series(2), std::out_of_range);
+    delete first;
+    ASSERT_EQ(chart.SeriesCount(), 1);
+    EXPECT_EQ(chart.SeriesAt(0), second);
+}
+
+}  // namespace
