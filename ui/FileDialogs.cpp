@@ -1,0 +1,50 @@
+#include "FileDialogs.h"
+
+#include <QFile>
+#include <QWidget>
+
+QStringList NameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result.append(QStringLiteral("%1 (%2)").arg(parts[i], masks));
+    }
+    return result;
+}
+
+TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode)
+    : QObject(owner), owner_(owner), mode_(mode)
+{
+}
+
+bool TFileDialog::Execute()
+{
+    QFileDialog dialog(owner_);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite
+                      | QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(mode_);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filter_.isEmpty())
+        dialog.setNameFilters(NameFilters(filter_));
+    if (!fileName_.isEmpty())
+        dialog.selectFile(fileName_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    fileName_ = chosen.front();
+    return true;
+}
+
+std::string TFileDialog::FileName() const
+{
+    return QFile::encodeName(fileName_).toStdString();
+}
+
+TSaveDialog::TSaveDialog(QWidget* owner) : TFileDialog(owner, QFileDialog::AcceptSave) {}
+
+TOpenDialog::TOpenDialog(QWidget* owner) : TFileDialog(owner, QFileDialog::AcceptOpen) {}

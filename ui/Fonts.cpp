@@ -1,0 +1,43 @@
+#include "Fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace fonts {
+namespace {
+
+QFont Designed(const QString& family)
+{
+    QFont font(family);
+    font.setPixelSize(DesignedPixelSize);
+    font.setStyle(QFont::StyleNormal);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// The preferred families first, then every other font that can show Japanese.
+QStringList WithJapaneseFallbacks(QStringList preferred)
+{
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+        if (!preferred.contains(family))
+            preferred.append(family);
+    }
+    return preferred;
+}
+
+}  // namespace
+
+void InstallSubstitutions()
+{
+    QFont::insertSubstitutions(PGothicFamily,
+        WithJapaneseFallbacks({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                               QStringLiteral("IPAGothic")}));
+    QFont::insertSubstitutions(PMinchoFamily,
+        WithJapaneseFallbacks({QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
+                               QStringLiteral("IPAMincho")}));
+}
+
+QFont PGothic() { return Designed(PGothicFamily); }
+QFont PMincho() { return Designed(PMinchoFamily); }
+
+}  // namespace fonts

@@ -1,0 +1,34 @@
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+core::WindowHandle HandleOf(const QWidget* window)
+{
+    return reinterpret_cast<core::WindowHandle>(window);
+}
+
+QWidget* WindowOf(core::WindowHandle handle)
+{
+    // Compared, never dereferenced: a stale handle finds nothing.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (HandleOf(window) == handle)
+            return window;
+    }
+    return nullptr;
+}
+
+void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int TMessageBox::MessageBoxA(core::WindowHandle owner, const std::string& text,
+                             const std::string& caption, unsigned /*flags: MB_OK*/)
+{
+    ShowOkBox(WindowOf(owner), QMessageBox::NoIcon, QString::fromStdString(caption),
+              QString::fromStdString(text));
+    return IDOK;
+}

@@ -1,0 +1,98 @@
+#include "TApplication.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "Exceptions.h"
+#include "Fonts.h"
+#include "MessageBox.h"
+
+TApplication* Application = nullptr;
+
+QString ApplicationTitle(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    const qsizetype first = name.front().isHighSurrogate() ? 2 : 1;
+    return name.left(first) + name.mid(first).toLower();
+}
+
+QString ErrorDisplayText(const QString& message)
+{
+    if (message.isEmpty())
+        return message;
+    const QList<uint> codePoints = message.toUcs4();
+    return codePoints.back() > u'.' ? message + QLatin1Char('.') : message;
+}
+
+void Dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        // Errors of the commands (core::Exception) and any other standard
+        // exception alike: shown, and the window goes on.
+        if (Application != nullptr)
+            Application->ShowException(error);
+        else
+            qCritical("%s", error.what());
+    } catch (...) {
+        const std::runtime_error unknown("unknown exception");
+        if (Application != nullptr)
+            Application->ShowException(unknown);
+        else
+            qCritical("%s", unknown.what());
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
+{
+    Application = this;
+    setDesktopFileName(QStringLiteral("array-save-load"));
+}
+
+TApplication::~TApplication()
+{
+    forms_.clear();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    fonts::InstallSubstitutions();
+    setFont(fonts::PGothic());
+    // The window speaks Japanese; so do the file dialogs when Qt's texts are installed.
+    if (qtTexts_.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
+}
+
+void TApplication::AddForm(std::unique_ptr<QWidget> form)
+{
+    if (mainForm_ == nullptr)
+        mainForm_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (mainForm_ == nullptr)
+        return 0;
+    mainForm_->show();
+    return exec();
+}
+
+void TApplication::ShowException(const std::exception& error) const
+{
+    QWidget* owner = activeModalWidget();
+    if (owner == nullptr)
+        owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
+    ShowOkBox(owner, QMessageBox::Critical, title_,
+              ErrorDisplayText(QString::fromUtf8(error.what())));
+}

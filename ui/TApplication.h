@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTranslator>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// The application object: start-up, the forms it owns, the message loop and
+// the error display. Takes only Qt's own command-line options.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Fonts and the Japanese texts of Qt's own dialogs.
+    void Initialize();
+
+    // Creates a form; the first one created becomes the main window.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        AddForm(std::move(form));
+    }
+
+    // Shows the main window and dispatches events until it is closed.
+    int Run();
+
+    QWidget* MainForm() const { return mainForm_; }
+    QString Title() const { return title_; }
+
+    // The error display: a modal box with the message, an error icon and OK.
+    void ShowException(const std::exception& error) const;
+
+private:
+    void AddForm(std::unique_ptr<QWidget> form);
+
+    QString title_;
+    QTranslator qtTexts_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+    QWidget* mainForm_ = nullptr;
+};
+
+// The one application object while it exists.
+extern TApplication* Application;
+
+// The executable's name without folder, cut before its first ".", every
+// character after the first in lower case.
+QString ApplicationTitle(const QString& executablePath);
+
+// The message with "." appended when its last character sorts after ".".
+QString ErrorDisplayText(const QString& message);
+
+// Runs one event handler. An exception that leaves it is shown by the error
+// display and goes no further: none may cross Qt's event loop.
+void Dispatch(const std::function<void()>& handler);

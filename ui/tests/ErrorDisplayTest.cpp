@@ -1,0 +1,120 @@
+// Errors that leave a command, and the save command's own warning.
+#include <QAction>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+#include "Exceptions.h"
+#include "TApplication.h"
+#include "TFastLineSeries.h"
+#include "WindowFixture.h"
+
+namespace {
+
+const QStringList JustOk{QStringLiteral("OK")};
+
+}  // namespace
+
+TEST_F(WindowTest, BadCountLineIsShownByTheErrorDisplayAndChangesNothing)
+{
+    const QString path = PathOf(QStringLiteral("bad.txt"));
+    WriteBytes(path, "abc\n1  5  6  \n");
+    Click(window->Button1);
+    const core::PointStore before = window->Store();
+    SeenBox box;
+    Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
+
+    EXPECT_EQ(box.text, QStringLiteral("'abc' は浮動小数点数ではありません."));
+    EXPECT_EQ(box.caption, Application->Title());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, JustOk);
+    EXPECT_EQ(window->Store(), before);
+    EXPECT_EQ(window->Series1->Count(), 100);
+    EXPECT_TRUE(window->isVisible());
+
+    Click(window->Button2);  // and the window goes on
+    EXPECT_EQ(window->Series1->Count(), 0);
+}
+
+TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay)
+{
+    const QString path = PathOf(QStringLiteral("missing.txt"));
+    SeenBox box;
+    Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
+    EXPECT_EQ(box.text, QStringLiteral("'%1' を開けませんでした.").arg(path));
+    EXPECT_EQ(box.caption, Application->Title());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(window->Series1->Count(), 0);
+}
+
+TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt)
+{
+    const QString path = PathOf(QStringLiteral("read-only.txt"));
+    WriteBytes(path, "kept\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    Click(window->Button1);
+    SeenBox box;
+    Trigger(window->N1, {ChooseFile(path), ReadAndCloseBox(box)});
+
+    EXPECT_EQ(box.text, QStringLiteral("ファイルが開けませんでした。"));
+    EXPECT_EQ(box.caption, QStringLiteral("警告"));
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, JustOk);
+    EXPECT_EQ(ReadBytes(path), QByteArray("kept\n"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Store().PointCount, 100);
+}
+
+TEST_F(WindowTest, OtherStandardExceptionsAreShownToo)
+{
+    SeenBox box;
+    ModalScript script;
+    script.Then(ReadAndCloseBox(box));
+    Dispatch([] { throw std::length_error("too long"); });
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(box.text, QStringLiteral("too long."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+TEST(ErrorDisplay, AppendsAFullStopAfterCharactersThatSortAfterIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("'abc' は浮動小数点数ではありません"), QStringLiteral("'abc' は浮動小数点数ではありません.")},
+        {QStringLiteral("done."), QStringLiteral("done.")},
+        {QStringLiteral("really!"), QStringLiteral("really!")},   // '!' sorts before '.'
+        {QStringLiteral("a-"), QStringLiteral("a-")},
+        {QStringLiteral("a/"), QStringLiteral("a/.")},            // '/' sorts after '.'
+        {QStringLiteral("9"), QStringLiteral("9.")},
+        {QString(), QString()},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorDisplayText(message), shown) << message.toStdString();
+}
+
+TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/usr/bin/array-save-load"), QStringLiteral("array-save-load")},
+        {QStringLiteral("/opt/x/Array-Save-Load"), QStringLiteral("Array-save-load")},
+        {QStringLiteral("/a.b/PROJECT1.EXE"), QStringLiteral("Project1")},
+        {QStringLiteral("tool.v2.bin"), QStringLiteral("tool")},
+        {QStringLiteral("配列ABC"), QStringLiteral("配列abc")},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
+    EXPECT_EQ(Application->Title(), QStringLiteral("ui_tests"));
+}
+
+TEST(Application, RunEndsWhenTheMainWindowIsClosed)
+{
+    QWidget* before = Application->MainForm();
+    if (before == nullptr) {
+        Application->CreateForm(Form1);
+        ASSERT_EQ(Application->MainForm(), Form1);
+    }
+    QTimer::singleShot(0, Application->MainForm(), [] { Application->MainForm()->close(); });
+    EXPECT_EQ(Application->Run(), 0);
+    EXPECT_FALSE(Application->MainForm()->isVisible());
+}

@@ -1,0 +1,127 @@
+#include "ModalScript.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+ModalScript::ModalScript()
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalScript::Poll);
+    timer_.start(20);
+}
+
+ModalScript::~ModalScript() = default;
+
+ModalScript& ModalScript::Then(Step step)
+{
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+void ModalScript::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return;
+    if (steps_.empty()) {
+        QString what = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ')
+                       + modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            what += QLatin1Char(' ') + box->text();
+        unexpected_.append(what);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step(modal);
+}
+
+namespace {
+
+QAbstractButton* AcceptButton(QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (buttons == nullptr)
+        return nullptr;
+    return buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                           : QDialogButtonBox::Open);
+}
+
+}  // namespace
+
+ModalScript::Step ChooseFile(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        QAbstractButton* accept = dialog ? AcceptButton(dialog) : nullptr;
+        if (edit == nullptr || accept == nullptr) {
+            ADD_FAILURE() << "expected a file dialog, got " << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        edit->setText(path);
+        QTest::mouseClick(accept, Qt::LeftButton);
+    };
+}
+
+ModalScript::Step CancelDialog()
+{
+    return [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    };
+}
+
+ModalScript::Step ReadAndCloseBox(SeenBox& seen)
+{
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            ADD_FAILURE() << "expected a message box, got " << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        seen.text = box->text();
+        seen.caption = box->windowTitle();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("OK")
+                                                                               : button->text());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok != nullptr)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->reject();
+    };
+}
+
+ModalScript::Step InspectFileDialog(SeenFileDialog& seen, ModalScript::Step then)
+{
+    return [&seen, then](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen.typedName = edit ? edit->text() : QString();
+            seen.nameFilters = dialog->nameFilters();
+            seen.defaultSuffix = dialog->defaultSuffix();
+            seen.acceptMode = dialog->acceptMode();
+            seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            seen.directory = dialog->directory().absolutePath();
+        }
+        then(modal);
+    };
+}

@@ -1,0 +1,63 @@
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "TFastLineSeries.h"
+
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(folder.isValid());
+    window = std::make_unique<TForm1>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void WindowTest::TearDown() { window.reset(); }
+
+void WindowTest::Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+void WindowTest::Trigger(QAction* item, std::initializer_list<ModalScript::Step> steps)
+{
+    ModalScript script;
+    for (const ModalScript::Step& step : steps)
+        script.Then(step);
+    item->trigger();
+    EXPECT_TRUE(script.Finished()) << "a dialog the test expected did not open";
+    EXPECT_TRUE(script.Unexpected().isEmpty()) << script.Unexpected().join(QStringLiteral("; ")).toStdString();
+}
+
+QString WindowTest::PathOf(const QString& name) const { return folder.filePath(name); }
+
+QByteArray WindowTest::ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WindowTest::WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+Points WindowTest::PointsOf(const TFastLineSeries& series)
+{
+    Points points;
+    for (int i = 0; i < series.Count(); ++i)
+        points.emplace_back(series.XValue(i), series.YValue(i));
+    return points;
+}
+
+QByteArray PlottedFile()
+{
+    QByteArray bytes = "100\n";
+    for (int n = 1; n <= 100; ++n)
+        bytes += QByteArray::number(n) + "  " + QByteArray::number(n) + "  " + QByteArray::number(2 * n) + "  \n";
+    return bytes;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "ModalScript.h"
+#include "Unit1.h"
+
+class QAction;
+class QPushButton;
+class TFastLineSeries;
+
+// Readable test output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using Points = std::vector<std::pair<double, double>>;
+
+// A fresh, shown main window and a scratch folder for array files.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void Click(QPushButton* button);
+    // Triggers a menu item while `steps` answer, in turn, the dialogs it opens.
+    void Trigger(QAction* item, std::initializer_list<ModalScript::Step> steps);
+
+    QString PathOf(const QString& name) const;
+    static QByteArray ReadBytes(const QString& path);
+    static void WriteBytes(const QString& path, const QByteArray& bytes);
+    static Points PointsOf(const TFastLineSeries& series);
+
+    std::unique_ptr<TForm1> window;
+    QTemporaryDir folder;
+};
+
+// The array file a save writes after one "実行".
+QByteArray PlottedFile();
