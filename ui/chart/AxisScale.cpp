@@ -70,11 +70,21 @@ std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
         largest = std::max(largest, std::fabs(ticks[i]));
         if (i > 0) smallestGap = std::min(smallestGap, ticks[i] - ticks[i - 1]);
     }
-    int digits = 6;
-    if (largest > 0 && std::isfinite(smallestGap) && smallestGap > 0)
-        digits = static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(smallestGap))) + 1;
-    digits = std::clamp(digits, 1, 17);
+    if (!(smallestGap > 0) || !std::isfinite(smallestGap)) smallestGap = largest > 0 ? largest : 1.0;
+    const int gapExponent = static_cast<int>(std::floor(std::log10(smallestGap)));
     char text[64];
+    if (largest < 1e15 && gapExponent >= -6) {
+        // Ordinary magnitudes as plain decimals, without trailing zeros.
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, -gapExponent), value == 0 ? 0.0 : value);
+        std::string plain = text;
+        if (plain.find('.') != std::string::npos) {
+            plain.erase(plain.find_last_not_of('0') + 1);
+            if (plain.back() == '.') plain.pop_back();
+        }
+        return plain == "-0" ? "0" : plain;
+    }
+    const int largestExponent = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
+    const int digits = std::clamp(largestExponent - gapExponent + 1, 1, 17);
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }

@@ -120,3 +120,13 @@ Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapp
     column.Flush(line);
     return line.Take();
 }
+
+void DrawPolylines(QPainter& painter, const Polylines& lines) {
+    for (const QPolygonF& line : lines) {
+        const bool onOneSpot = std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p == line.front(); });
+        if (onOneSpot)
+            painter.drawPoint(line.front());
+        else
+            painter.drawPolyline(line);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPolygonF>
 #include <QRectF>
 #include <vector>
@@ -28,3 +29,7 @@ Polylines FullPolylines(const PointList& points, const PixelMapping& mapping);
 // together, so the line drawn through them covers the same pixels as the full
 // polyline (to within one pixel) at a cost bounded by the plot's width.
 Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping);
+
+// Draws the lines with the painter's pen; a line that stays on one spot
+// (a lone point, or points that all map to one pixel) is drawn as a dot.
+void DrawPolylines(QPainter& painter, const Polylines& lines);

@@ -212,12 +212,7 @@ void TChart::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < series_.size(); ++i) {
         QPen pen(series_[i]->SeriesColor(), 0);
         painter.setPen(pen);
-        for (const QPolygonF& line : LineOf(i, mapping)) {
-            if (line.size() == 1)
-                painter.drawPoint(line.front());
-            else
-                painter.drawPolyline(line);
-        }
+        DrawPolylines(painter, LineOf(i, mapping));
     }
     painter.restore();
 

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LineReducer.h"
+#include "TChart.h"
+#include "TFastLineSeries.h"
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The chart as the main window sets it up: 417 x 377, two series, red and green.
+struct ChartWithTwoSeries {
+    TChart chart;
+    TFastLineSeries* red;
+    TFastLineSeries* green;
+
+    ChartWithTwoSeries() : red(new TFastLineSeries(&chart)), green(new TFastLineSeries(&chart)) {
+        chart.resize(417, 377);
+        chart.SetTitle(QStringLiteral("y=x,y=2xのグラフ"));
+        chart.SetLegendVisible(false);
+        red->SetSeriesColor(Qt::red);
+        green->SetSeriesColor(Qt::green);
+    }
+    QImage Grab() { return chart.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// Set ASL_SAVE_PICTURES to a folder to look at what the tests drew.
+void SavePicture(const QImage& image, const std::string& name) {
+    const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES");
+    if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+bool IsColour(QRgb pixel, QColor colour) { return pixel == colour.rgb(); }
+
+int CountPixels(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += IsColour(image.pixel(x, y), colour);
+    return count;
+}
+
+// Whether `colour` is within one pixel of (x, y).
+bool NearColour(const QImage& image, int x, int y, QColor colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (image.valid(px, py) && IsColour(image.pixel(px, py), colour)) return true;
+        }
+    return false;
+}
+
+TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
+    ChartWithTwoSeries chart;
+    for (int i = 1; i <= 100; ++i) {
+        chart.red->AddXY(i, i, "", core::SeriesColour);
+        chart.green->AddXY(i, 2 * i, "", core::SeriesColour);
+    }
+    const QImage image = chart.Grab();
+    SavePicture(image, "plot");
+
+    // Both lines are straight: red from bottom left to half height, green
+    // from bottom left to the top right. Sample along them.
+    int redColumns = 0, greenColumns = 0;
+    int redTop = image.height(), greenTop = image.height();
+    for (int x = 0; x < image.width(); ++x) {
+        bool redHere = false, greenHere = false;
+        for (int y = 0; y < image.height(); ++y) {
+            if (IsColour(image.pixel(x, y), Qt::red)) {
+                redHere = true;
+                redTop = std::min(redTop, y);
+            }
+            if (IsColour(image.pixel(x, y), Qt::green)) {
+                greenHere = true;
+                greenTop = std::min(greenTop, y);
+            }
+        }
+        redColumns += redHere;
+        greenColumns += greenHere;
+    }
+    EXPECT_GT(redColumns, 250);
+    EXPECT_GT(greenColumns, 250);
+    // y = 2x reaches the top of the plot, y = x only its middle.
+    EXPECT_LT(greenTop + 100, redTop);
+}
+
+TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
+    // A zig-zag would cross the plot twice; in X order the line is a straight
+    // diagonal, so no column holds red pixels far apart.
+    ChartWithTwoSeries chart;
+    for (const int x : {10, 0, 5, 2, 8}) chart.red->AddXY(x, x, "", core::SeriesColour);
+    const QImage image = chart.Grab();
+    for (int x = 0; x < image.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (IsColour(image.pixel(x, y), Qt::red)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        if (top >= 0) {
+            EXPECT_LE(bottom - top, 3) << "column " << x;
+        }
+    }
+}
+
+struct ExtremeCase {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    bool lineVisible;  // whether any point can be placed at all
+};
+
+class ExtremeValues : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeValues, DrawWithAxesAndLine) {
+    ChartWithTwoSeries chart;
+    for (const auto& [x, y] : GetParam().points) chart.red->AddXY(x, y, "", core::SeriesColour);
+    for (int i = 1; i <= 3; ++i) chart.green->AddXY(i, i, "", core::SeriesColour);
+    chart.green->Clear();
+    const QImage image = chart.Grab();
+    SavePicture(image, GetParam().name);
+    EXPECT_GT(CountPixels(image, Qt::black), 500) << "frame, ticks and labels";
+    if (GetParam().lineVisible) {
+        EXPECT_GT(CountPixels(image, Qt::red), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtremeValues,
+    ::testing::Values(
+        ExtremeCase{"Largest", {{0, 1e308}, {1, -1e308}, {2, 1e308}}, true},
+        ExtremeCase{"LargestX", {{-1e308, 0}, {1e308, 1}}, true},
+        ExtremeCase{"DoubleMax", {{0, std::numeric_limits<double>::max()}, {1, std::numeric_limits<double>::lowest()}}, true},
+        ExtremeCase{"Tiny", {{0, 1e-300}, {1, 2e-300}, {2, 1e-300}}, true},
+        ExtremeCase{"Denormal", {{0, 1e-320}, {1e-320, 0}, {2e-320, 1e-320}}, true},
+        ExtremeCase{"SinglePoint", {{5, 5}}, true},
+        ExtremeCase{"SingleZero", {{0, 0}}, true},
+        ExtremeCase{"AllEqual", {{3, 7}, {3, 7}, {3, 7}}, true},
+        ExtremeCase{"AllEqualHuge", {{1e308, 1e308}, {1e308, 1e308}}, true},
+        ExtremeCase{"AllEqualDenormal", {{1e-320, 1e-320}, {1e-320, 1e-320}}, true},
+        ExtremeCase{"HugeAndTinyMixed", {{0, 1e-320}, {1, 1e308}, {2, -1e-300}}, true},
+        ExtremeCase{"NearlyEqual", {{1, 1}, {2, 1 + 1e-15}, {3, 1}}, true},
+        ExtremeCase{"NaNBetween", {{0, 0}, {1, NaN}, {2, 2}, {3, 3}}, true},
+        ExtremeCase{"InfinitiesBetween", {{0, 0}, {1, Inf}, {2, -Inf}, {-Inf, 1}, {Inf, 2}, {3, 3}}, true},
+        ExtremeCase{"OnlyNonFinite", {{NaN, NaN}, {Inf, 1}, {1, -Inf}}, false},
+        ExtremeCase{"NoPoints", {}, false}),
+    [](const ::testing::TestParamInfo<ExtremeCase>& param) { return std::string(param.param.name); });
+
+// Draws polylines as the chart draws a series: one pixel wide, no smoothing.
+QImage Render(const Polylines& lines, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 0));
+    DrawPolylines(painter, lines);
+    return image;
+}
+
+// Every dark pixel of `a` has a dark pixel of `b` within one pixel.
+int PixelsWithoutNeighbour(const QImage& a, const QImage& b) {
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (IsColour(a.pixel(x, y), Qt::black) && !NearColour(b, x, y, Qt::black)) ++missing;
+    return missing;
+}
+
+struct ReductionCase {
+    const char* name;
+    int points;
+    double xSpread;  // 0: many points share each X
+};
+
+class ReducedLine : public ::testing::TestWithParam<ReductionCase> {};
+
+TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> step(0.0, 1.0);
+    std::uniform_real_distribution<double> spike(0.0, 1.0);
+    PointList points;
+    double y = 0;
+    for (int i = 0; i < GetParam().points; ++i) {
+        y += step(random);
+        const double x = GetParam().xSpread > 0 ? i * GetParam().xSpread : static_cast<double>(i / 500);
+        const double value = spike(random) < 0.001 ? y + 200 * step(random) : y;
+        points.Insert(x, i % 997 == 0 ? NaN : value, "", core::SeriesColour);
+    }
+    const PointList::Bounds& b = points.FiniteBounds();
+    const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
+                               QRectF(30.5, 20.25, 350, 300)};
+    const Polylines reduced = ReduceToPixelColumns(points, mapping);
+    std::size_t reducedPoints = 0;
+    for (const QPolygonF& line : reduced) reducedPoints += static_cast<std::size_t>(line.size());
+    if (GetParam().points > 100000) {
+        EXPECT_LT(reducedPoints, 4u * 400u + 2u * 1000u);
+    }
+
+    const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
+    const QImage fast = Render(reduced, QSize(420, 360));
+    EXPECT_EQ(PixelsWithoutNeighbour(full, fast), 0);
+    EXPECT_EQ(PixelsWithoutNeighbour(fast, full), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReducedLine,
+                         ::testing::Values(ReductionCase{"FewPoints", 50, 1.0}, ReductionCase{"ManyPoints", 300000, 0.01},
+                                           ReductionCase{"RepeatedX", 200000, 0.0}),
+                         [](const ::testing::TestParamInfo<ReductionCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(ChartPicture, RedrawsWhenPointsOrSizeChangeAndOnlyThen) {
+    ChartWithTwoSeries chart;
+    for (int i = 0; i < 200000; ++i) chart.red->AddXY(i, std::sin(i / 5000.0), "", core::SeriesColour);
+    const QImage first = chart.Grab();
+    EXPECT_EQ(chart.Grab(), first);
+
+    chart.red->AddXY(200000, 3.0, "", core::SeriesColour);
+    const QImage afterAdd = chart.Grab();
+    EXPECT_NE(afterAdd, first);
+
+    chart.red->AddXY(-1.0, -3.0, "", core::SeriesColour);
+    const QImage afterFront = chart.Grab();
+    EXPECT_NE(afterFront, afterAdd);
+
+    chart.chart.resize(300, 200);
+    const QImage smaller = chart.Grab();
+    EXPECT_EQ(smaller.size(), QSize(300, 200));
+    EXPECT_GT(CountPixels(smaller, Qt::red), 100);
+
+    chart.chart.resize(417, 377);
+    EXPECT_EQ(chart.Grab(), afterFront);
+
+    chart.red->Clear();
+    EXPECT_EQ(CountPixels(chart.Grab(), Qt::red), 0);
+}
+
+}  // namespace
