@@ -9,23 +9,25 @@ bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
+# Build folders: $prefix, $prefix-asan and $prefix-fuzz.
+prefix="${BUILD_PREFIX:-build}"
 
 echo "== plain build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake -S . -B "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$prefix" -j"$jobs"
+ctest --test-dir "$prefix" --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DASL_SANITIZE=ON -DASL_BENCH=OFF
-cmake --build build-asan -j"$jobs"
+cmake -S . -B "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug -DASL_SANITIZE=ON -DASL_BENCH=OFF
+cmake --build "$prefix-asan" -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir "$prefix-asan" --output-on-failure -j"$jobs"
 
 echo "== libFuzzer, ${fuzz_seconds} s"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$prefix-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DASL_FUZZ=ON -DASL_GUI=OFF
-cmake --build build-fuzz --target fuzz_load -j"$jobs"
-bash fuzz/run.sh build-fuzz/fuzz/fuzz_load "$fuzz_seconds"
+cmake --build "$prefix-fuzz" --target fuzz_load -j"$jobs"
+bash fuzz/run.sh "$prefix-fuzz/fuzz/fuzz_load" "$fuzz_seconds"
 echo "All tests passed."

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "FileCommands.h"
 #include "PlotCommands.h"
 #include "PointStore.h"
@@ -119,6 +120,18 @@ struct World {
     core::FileCommands files{store, chart,
                              core::FileCommandWindow{saveDialog, openDialog, messageBox, kOwner, locale}};
 };
+
+// Runs the load command; how it ended, with the error display's message.
+inline refmodel::Result LoadCommand(World& w) {
+    try {
+        w.files.Load();
+    } catch (const core::EConvertError& e) {
+        return {refmodel::Outcome::ConvertError, e.what()};
+    } catch (const core::EFileOpenError& e) {
+        return {refmodel::Outcome::OpenError, e.what()};
+    }
+    return {};
+}
 
 // ---- comparison with the model, bit for bit ----
 

@@ -164,6 +164,22 @@ std::vector<Row> HostileFiles() {
                 return (dir / "loop-a.txt").string();
             },
             OpenError()},
+        Row{"a sparse 4 GiB file of NUL bytes",
+            [](const TempDir& dir) {
+                const auto path = dir / "sparse.txt";
+                WriteBytes(path, "");
+                fs::resize_file(path, std::uintmax_t{4} << 30);
+                return path.string();
+            },
+            ConvertError("")},
+        Row{"a 4 GiB file whose first records are good",
+            [](const TempDir& dir) {
+                const auto path = dir / "huge.txt";
+                WriteBytes(path, "3\n" + RecordsOfPlot(3));
+                fs::resize_file(path, std::uintmax_t{4} << 30);
+                return path.string();
+            },
+            Loaded(3, Plotted(3))},
         Row{"/dev/zero: nine NUL characters, an empty count text",
             [](const TempDir&) { return std::string("/dev/zero"); }, ConvertError("")},
         Row{"a file without read permission",
@@ -213,17 +229,7 @@ std::string LoadAndCompare(const std::string& path, const Expected& expected) {
     const refmodel::State before = ModelOf(w);
 
     w.openDialog.WillChoose(path);
-    Outcome outcome = Outcome::Done;
-    std::string message;
-    try {
-        w.files.Load();
-    } catch (const core::EConvertError& e) {
-        outcome = Outcome::ConvertError;
-        message = e.what();
-    } catch (const core::EFileOpenError& e) {
-        outcome = Outcome::OpenError;
-        message = e.what();
-    }
+    const auto [outcome, message] = LoadCommand(w);
     if (outcome != expected.outcome)
         return "outcome " + std::to_string(static_cast<int>(outcome)) + " (" + message + "), expected " +
                std::to_string(static_cast<int>(expected.outcome));
@@ -251,24 +257,17 @@ TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
         ASSERT_EQ(result.message, row.expected.message) << "reference model disagrees with the table";
         ASSERT_EQ(StateDifference(model, want), "") << "reference model disagrees with the table";
     }
-    if (!row.unprivileged) {
-        EXPECT_EQ(LoadAndCompare(path, row.expected), "");
-        return;
+    // Each row loads in a child: a crash or a hang fails the row, not the run.
+    ChildLimits limits;
+    if (row.unprivileged) {
+        if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
+        limits.user = UnprivilegedUser();
     }
-    if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
-    const auto user = UnprivilegedUser();
-    EXPECT_EQ(RunInChild([&] { return LoadAndCompare(path, row.expected); }, ChildLimits{user, std::nullopt, 30}),
-              "");
+    EXPECT_EQ(RunInChild([&] { return LoadAndCompare(path, row.expected); }, limits), "");
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
-    return std::to_string(info.index) + "_" + name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(HostileFiles()), RowName);
+INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(HostileFiles()), RowTestName<::testing::TestParamInfo<Row>>);
 
 }  // namespace
 }  // namespace robustness

@@ -134,17 +134,7 @@ private:
 
         const std::string path = (dir_ / name).string();
         world_.openDialog.WillChoose(path);
-        Outcome outcome = Outcome::Done;
-        std::string message;
-        try {
-            world_.files.Load();
-        } catch (const core::EConvertError& e) {
-            outcome = Outcome::ConvertError;
-            message = e.what();
-        } catch (const core::EFileOpenError& e) {
-            outcome = Outcome::OpenError;
-            message = e.what();
-        }
+        const auto [outcome, message] = LoadCommand(world_);
         const auto known = files_.find(name);
         const std::optional<std::string> file =
             known == files_.end() ? std::nullopt : std::optional<std::string>(known->second);

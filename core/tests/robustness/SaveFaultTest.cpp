@@ -136,14 +136,8 @@ TEST_P(SaveTo, ShowsItsWarningOrSucceeds) {
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, GetParam().warning); }, ChildLimits{}), "");
 }
 
-std::string TargetName(const ::testing::TestParamInfo<SaveTarget>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveTo, ::testing::ValuesIn(SaveTargets()), TargetName);
+INSTANTIATE_TEST_SUITE_P(Targets, SaveTo, ::testing::ValuesIn(SaveTargets()), RowTestName<::testing::TestParamInfo<SaveTarget>>);
 
 TEST(SaveFault, ReplacedFileKeepsItsPermissionBits) {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,19 @@ namespace robustness {
 namespace fs = std::filesystem;
 
 inline constexpr uid_t kNobody = 65534;
+
+// A test name made of a table row's number and description.
+inline std::string TestName(std::size_t index, const char* description) {
+    std::string name = std::to_string(index) + "_";
+    for (const char* p = description; *p; ++p) name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
+    return name;
+}
+
+// For a parameterised test over table rows that have a `name`.
+template <typename ParamInfo>
+std::string RowTestName(const ParamInfo& info) {
+    return TestName(info.index, info.param.name);
+}
 
 // A fresh folder under the system's temporary folder, removed with its content.
 class TempDir {
