@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QWidget>
@@ -55,7 +56,9 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
 {
     Application = this;
+    // The installed desktop entry and icon of the same name.
     setDesktopFileName(QStringLiteral("array-save-load"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("array-save-load")));
 }
 
 TApplication::~TApplication()
