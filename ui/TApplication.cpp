@@ -32,7 +32,7 @@ QString ErrorDisplayText(const QString& message)
     return codePoints.back() > u'.' ? message + QLatin1Char('.') : message;
 }
 
-void Dispatch(const std::function<void()>& handler)
+void Dispatch(QWidget* window, const std::function<void()>& handler)
 {
     try {
         handler();
@@ -40,13 +40,13 @@ void Dispatch(const std::function<void()>& handler)
         // Errors of the commands (core::Exception) and any other standard
         // exception alike: shown, and the window goes on.
         if (Application != nullptr)
-            Application->ShowException(error);
+            Application->ShowException(error, window);
         else
             qCritical("%s", error.what());
     } catch (...) {
         const std::runtime_error unknown("unknown exception");
         if (Application != nullptr)
-            Application->ShowException(unknown);
+            Application->ShowException(unknown, window);
         else
             qCritical("%s", unknown.what());
     }
@@ -91,9 +91,8 @@ int TApplication::Run()
     return exec();
 }
 
-void TApplication::ShowException(const std::exception& error) const
+void TApplication::ShowException(const std::exception& error, QWidget* owner) const
 {
-    QWidget* owner = activeModalWidget();
     if (owner == nullptr)
         owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
     ShowOkBox(owner, QMessageBox::Critical, title_,

@@ -36,8 +36,9 @@ public:
     QWidget* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
 
-    // The error display: a modal box with the message, an error icon and OK.
-    void ShowException(const std::exception& error) const;
+    // The error display: a modal box with the message, an error icon and OK,
+    // over `owner`, else over the active or the main window.
+    void ShowException(const std::exception& error, QWidget* owner = nullptr) const;
 
 private:
     void AddForm(std::unique_ptr<QWidget> form);
@@ -58,6 +59,7 @@ QString ApplicationTitle(const QString& executablePath);
 // The message with "." appended when its last character sorts after ".".
 QString ErrorDisplayText(const QString& message);
 
-// Runs one event handler. An exception that leaves it is shown by the error
-// display and goes no further: none may cross Qt's event loop.
-void Dispatch(const std::function<void()>& handler);
+// Runs one event handler of `window`. An exception that leaves it is shown by
+// the error display over that window and goes no further: none may cross Qt's
+// event loop.
+void Dispatch(QWidget* window, const std::function<void()>& handler);

@@ -90,16 +90,21 @@ TForm1::TForm1(QWidget* parent)
     Chart1->SetView3D(false);
     Chart1->SetAxisFont(fonts::PMincho());
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Dispatch([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Dispatch([this] { Button2Click(); }); });
-    connect(N1, &QAction::triggered, this, [this] { Dispatch([this] { N1Click(); }); });
-    connect(N2, &QAction::triggered, this, [this] { Dispatch([this] { N2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, Dispatched(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Dispatched(&TForm1::Button2Click));
+    connect(N1, &QAction::triggered, this, Dispatched(&TForm1::N1Click));
+    connect(N2, &QAction::triggered, this, Dispatched(&TForm1::N2Click));
 }
 
 TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+std::function<void()> TForm1::Dispatched(void (TForm1::*handler)())
+{
+    return [this, handler] { Dispatch(this, [this, handler] { (this->*handler)(); }); };
 }
 
 void TForm1::Button1Click() { plotCommands_.Plot(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "FileCommands.h"
@@ -57,6 +58,8 @@ private:
     void Button2Click();  // クリア
     void N1Click();       // セーブ
     void N2Click();       // ロード
+    // The handler as an event runs it: through the application's dispatch.
+    std::function<void()> Dispatched(void (TForm1::*handler)());
 
     core::PointStore store_;
     TMessageBox messageBox_;

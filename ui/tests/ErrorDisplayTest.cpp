@@ -30,6 +30,7 @@ TEST_F(WindowTest, BadCountLineIsShownByTheErrorDisplayAndChangesNothing)
     EXPECT_EQ(box.caption, Application->Title());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, JustOk);
+    EXPECT_EQ(box.owner, window.get());
     EXPECT_EQ(window->Store(), before);
     EXPECT_EQ(window->Series1->Count(), 100);
     EXPECT_TRUE(window->isVisible());
@@ -62,6 +63,7 @@ TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt)
     EXPECT_EQ(box.caption, QStringLiteral("警告"));
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.buttons, JustOk);
+    EXPECT_EQ(box.owner, window.get());
     EXPECT_EQ(ReadBytes(path), QByteArray("kept\n"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Store().PointCount, 100);
@@ -72,9 +74,10 @@ TEST_F(WindowTest, OtherStandardExceptionsAreShownToo)
     SeenBox box;
     ModalScript script;
     script.Then(ReadAndCloseBox(box));
-    Dispatch([] { throw std::length_error("too long"); });
+    Dispatch(window.get(), [] { throw std::length_error("too long"); });
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(box.text, QStringLiteral("too long."));
+    EXPECT_EQ(box.owner, window.get());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 

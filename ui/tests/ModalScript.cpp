@@ -98,6 +98,7 @@ ModalScript::Step ReadAndCloseBox(SeenBox& seen)
         seen.text = box->text();
         seen.caption = box->windowTitle();
         seen.icon = box->icon();
+        seen.owner = box->parentWidget();
         for (QAbstractButton* button : box->buttons())
             seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("OK")
                                                                                : button->text());

@@ -41,6 +41,7 @@ struct SeenBox {
     QString caption;
     int icon = -1;
     QStringList buttons;
+    const QWidget* owner = nullptr;
 };
 ModalScript::Step ReadAndCloseBox(SeenBox& seen);
 
