@@ -1,0 +1,117 @@
+#include "NumberExtractor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "ClassicDouble.h"
+
+namespace core {
+
+namespace {
+
+using Traits = std::streambuf::traits_type;
+
+// More significant digits than any double needs to be rounded correctly
+// (767); the digits beyond are summed up in one sticky digit.
+constexpr std::size_t KeptDigits = 800;
+// Far beyond where any kept mantissa overflows or underflows.
+constexpr std::int64_t ExponentLimit = 100000;
+
+bool IsSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The scanned number, reduced to 0.<digits> x 10^exponent.
+class Mantissa {
+public:
+    void AddDigit(char digit, bool afterPoint) {
+        if (digits_.empty() && digit == '0') {
+            if (afterPoint) --pointShift_;  // a leading zero after the point
+            return;
+        }
+        if (!afterPoint) ++pointShift_;
+        if (digits_.size() < KeptDigits) {
+            digits_ += digit;
+        } else if (digit != '0') {
+            sticky_ = true;
+        }
+        pointShift_ = std::clamp<std::int64_t>(pointShift_, -ExponentLimit, ExponentLimit);
+    }
+
+    std::string Number(char sign, std::int64_t exponent) const {
+        std::string number(1, sign == 0 ? '+' : sign);
+        if (digits_.empty()) return number + "0";
+        number += "0." + digits_;
+        if (sticky_) number += '1';
+        const auto total = std::clamp<std::int64_t>(pointShift_ + exponent, -ExponentLimit, ExponentLimit);
+        return number + "e" + std::to_string(total);
+    }
+
+private:
+    std::string digits_;        // significant digits, the first one not 0
+    bool sticky_ = false;       // a digit beyond the kept ones was not 0
+    std::int64_t pointShift_ = 0;
+};
+
+}  // namespace
+
+NumberExtractor::NumberExtractor(std::streambuf& source, bool failed) : source_(source), failed_(failed) {}
+
+std::optional<double> NumberExtractor::Fail() {
+    failed_ = true;
+    return std::nullopt;
+}
+
+std::optional<double> NumberExtractor::Next() {
+    if (failed_) return std::nullopt;
+    int c = source_.sgetc();
+    while (c != Traits::eof() && IsSpace(c)) c = source_.snextc();
+    if (c == Traits::eof()) return Fail();
+
+    char sign = 0;
+    if (c == '+' || c == '-') {
+        sign = static_cast<char>(c);
+        c = source_.snextc();
+    }
+    Mantissa mantissa;
+    bool anyDigit = false;
+    bool point = false;
+    bool exponentMark = false;
+    bool exponentNegative = false;
+    bool anyExponentDigit = false;
+    std::int64_t exponent = 0;
+    while (c != Traits::eof()) {
+        if (IsDigit(c)) {
+            if (exponentMark) {
+                anyExponentDigit = true;
+                exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), ExponentLimit);
+            } else {
+                anyDigit = true;
+                mantissa.AddDigit(static_cast<char>(c), point);
+            }
+        } else if (c == '.' && !point && !exponentMark) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponentMark && anyDigit) {
+            exponentMark = true;
+            c = source_.snextc();
+            if (c == '+' || c == '-') {
+                exponentNegative = c == '-';
+            } else {
+                continue;  // look at this character again
+            }
+        } else {
+            break;
+        }
+        c = source_.snextc();
+    }
+    // No digit at all, or a mark without exponent digits: no number.
+    if (!anyDigit || (exponentMark && !anyExponentDigit)) return Fail();
+    const auto value = ParseClassicDouble(mantissa.Number(sign, exponentNegative ? -exponent : exponent));
+    if (!value) return Fail();  // out of range
+    return value;
+}
+
+}  // namespace core
