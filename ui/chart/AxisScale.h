@@ -21,6 +21,24 @@ public:
         return start + (Scaled(value) - scaledLow_) / scaledSpan_ * length;
     }
 
+    // ToPixel as one multiply-add, for mapping very many values; exact to a
+    // small fraction of a pixel.
+    class Linear {
+    public:
+        double operator()(double value) const { return value * factor1_ * gain_ + offset_; }
+
+    private:
+        friend class AxisScale;
+        double factor1_ = 1.0, gain_ = 1.0, offset_ = 0.0;
+    };
+    Linear ToPixelLinear(double start, double length) const {
+        Linear linear;
+        linear.factor1_ = factor1_;
+        linear.gain_ = factor2_ * (length / scaledSpan_);
+        linear.offset_ = start - scaledLow_ * (length / scaledSpan_);
+        return linear;
+    }
+
     // Round tick values inside the range, at most about `maxCount` of them.
     std::vector<double> Ticks(int maxCount) const;
     // A plain-number label, precise enough to tell neighbouring ticks apart.

@@ -2,23 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 // Far outside any widget, but safe to round to an integer column.
 constexpr double PixelLimit = 1e7;
 
-struct Mapper {
-    const PixelMapping& m;
+double ClampPixel(double pixel) { return std::clamp(pixel, -PixelLimit, PixelLimit); }
 
-    // False for a point that cannot be placed (NaN or infinite value).
-    bool Map(const PointList::Point& point, QPointF& pixel) const {
-        if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
-        const double px = m.x.ToPixel(point.x, m.plot.left(), m.plot.width());
-        const double py = m.y.ToPixel(point.y, m.plot.bottom(), -m.plot.height());
-        pixel = QPointF(std::clamp(px, -PixelLimit, PixelLimit), std::clamp(py, -PixelLimit, PixelLimit));
-        return true;
+struct Mapper {
+    AxisScale::Linear x;
+    AxisScale::Linear y;
+
+    explicit Mapper(const PixelMapping& m)
+        : x(m.x.ToPixelLinear(m.plot.left(), m.plot.width())),
+          y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
+
+    static bool Placeable(const PointList::Point& point) {
+        return std::isfinite(point.x) && std::isfinite(point.y);
     }
+    double X(double value) const { return ClampPixel(x(value)); }
+    QPointF Map(const PointList::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
 };
 
 // Collects polylines, starting a new one after each break.
@@ -37,61 +42,60 @@ private:
     bool broken_ = true;
 };
 
-// The points of the current pixel column that shape its part of the line.
+// The points of the current pixel column that shape its part of the line:
+// compared by their values, mapped to pixels only when the column is done.
 class Column {
 public:
-    bool Holds(double columnIndex) const { return open_ && columnIndex == index_; }
+    bool Holds(std::int64_t index) const { return open_ && index == index_; }
 
-    void Start(double columnIndex, const QPointF& pixel) {
+    void Start(std::int64_t index, const PointList::Point& point) {
         open_ = true;
-        index_ = columnIndex;
-        first_ = lowest_ = highest_ = last_ = pixel;
+        index_ = index;
+        first_ = lowest_ = highest_ = last_ = point;
         lowestOrder_ = highestOrder_ = order_ = 0;
     }
 
-    void Add(const QPointF& pixel) {
+    void Add(const PointList::Point& point) {
         ++order_;
-        // Pixel Y grows downwards: "lowest" is the smallest pixel Y here.
-        if (pixel.y() < lowest_.y()) {
-            lowest_ = pixel;
+        if (point.y < lowest_.y) {
+            lowest_ = point;
             lowestOrder_ = order_;
         }
-        if (pixel.y() > highest_.y()) {
-            highest_ = pixel;
+        if (point.y > highest_.y) {
+            highest_ = point;
             highestOrder_ = order_;
         }
-        last_ = pixel;
+        last_ = point;
     }
 
-    void Flush(LineBuilder& line) {
+    void Flush(LineBuilder& line, const Mapper& mapper) {
         if (!open_) return;
         open_ = false;
-        line.Add(first_);
+        line.Add(mapper.Map(first_));
         const bool lowestFirst = lowestOrder_ <= highestOrder_;
-        const auto addInner = [&](const QPointF& pixel, long order) {
-            if (order != 0 && order != order_) line.Add(pixel);
+        const auto addInner = [&](const PointList::Point& point, std::int64_t order) {
+            if (order != 0 && order != order_) line.Add(mapper.Map(point));
         };
         addInner(lowestFirst ? lowest_ : highest_, lowestFirst ? lowestOrder_ : highestOrder_);
         addInner(lowestFirst ? highest_ : lowest_, lowestFirst ? highestOrder_ : lowestOrder_);
-        if (order_ != 0) line.Add(last_);
+        if (order_ != 0) line.Add(mapper.Map(last_));
     }
 
 private:
     bool open_ = false;
-    double index_ = 0;
-    QPointF first_, lowest_, highest_, last_;
-    long lowestOrder_ = 0, highestOrder_ = 0, order_ = 0;
+    std::int64_t index_ = 0;
+    PointList::Point first_{}, lowest_{}, highest_{}, last_{};
+    std::int64_t lowestOrder_ = 0, highestOrder_ = 0, order_ = 0;
 };
 
 }  // namespace
 
 Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
-    const Mapper mapper{mapping};
+    const Mapper mapper(mapping);
     LineBuilder line;
     points.ForEach([&](const PointList::Point& point) {
-        QPointF pixel;
-        if (mapper.Map(point, pixel))
-            line.Add(pixel);
+        if (Mapper::Placeable(point))
+            line.Add(mapper.Map(point));
         else
             line.Break();
     });
@@ -99,25 +103,25 @@ Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
 }
 
 Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping) {
-    const Mapper mapper{mapping};
+    const Mapper mapper(mapping);
     LineBuilder line;
     Column column;
     points.ForEach([&](const PointList::Point& point) {
-        QPointF pixel;
-        if (!mapper.Map(point, pixel)) {
-            column.Flush(line);
+        if (!Mapper::Placeable(point)) {
+            column.Flush(line, mapper);
             line.Break();
             return;
         }
-        const double columnIndex = std::floor(pixel.x());
-        if (column.Holds(columnIndex)) {
-            column.Add(pixel);
+        // Truncation of a positive number: the floor, without a library call.
+        const auto index = static_cast<std::int64_t>(mapper.X(point.x) + PixelLimit);
+        if (column.Holds(index)) {
+            column.Add(point);
         } else {
-            column.Flush(line);
-            column.Start(columnIndex, pixel);
+            column.Flush(line, mapper);
+            column.Start(index, point);
         }
     });
-    column.Flush(line);
+    column.Flush(line, mapper);
     return line.Take();
 }
 

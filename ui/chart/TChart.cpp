@@ -1,6 +1,7 @@
 #include "TChart.h"
 
 #include <QFontMetrics>
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -62,35 +63,35 @@ int TChart::SeriesCount() const { return static_cast<int>(series_.size()); }
 
 void TChart::SetTitle(const QString& title) {
     title_ = title;
-    update();
+    Invalidate();
 }
 
 QString TChart::Title() const { return title_; }
 
 void TChart::SetLegendVisible(bool visible) {
     legendVisible_ = visible;
-    update();
+    Invalidate();
 }
 
 bool TChart::LegendVisible() const { return legendVisible_; }
 
 void TChart::SetView3D(bool on) {
     view3D_ = on;
-    update();
+    Invalidate();
 }
 
 bool TChart::View3D() const { return view3D_; }
 
 void TChart::SetAxisFont(const QFont& font) {
     axisFont_ = font;
-    update();
+    Invalidate();
 }
 
 QFont TChart::AxisFont() const { return axisFont_; }
 
 void TChart::SetTitleFont(const QFont& font) {
     titleFont_ = font;
-    update();
+    Invalidate();
 }
 
 QFont TChart::TitleFont() const { return titleFont_; }
@@ -105,7 +106,7 @@ QColor TChart::DefaultSeriesColor(int position) {
 void TChart::Join(TFastLineSeries* series) {
     series_.push_back(series);
     cache_.emplace_back();
-    update();
+    Invalidate();
 }
 
 void TChart::Leave(TFastLineSeries* series) {
@@ -113,7 +114,7 @@ void TChart::Leave(TFastLineSeries* series) {
     if (found == series_.end()) return;
     cache_.erase(cache_.begin() + (found - series_.begin()));
     series_.erase(found);
-    update();
+    Invalidate();
 }
 
 const Polylines& TChart::LineOf(std::size_t position, const PixelMapping& mapping) {
@@ -128,8 +129,43 @@ const Polylines& TChart::LineOf(std::size_t position, const PixelMapping& mappin
     return cached.lines;
 }
 
+void TChart::Invalidate() {
+    frameValid_ = false;
+    update();
+}
+
+void TChart::resizeEvent(QResizeEvent* event) {
+    frameValid_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void TChart::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        Invalidate();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
 void TChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!frameValid_ || frame_.size() != pixels) {
+        if (frame_.size() != pixels) frame_ = QPixmap(pixels);
+        frame_.setDevicePixelRatio(ratio);
+        QPainter framePainter(&frame_);
+        Draw(framePainter);
+        frameValid_ = true;
+    }
+    QPainter(this).drawPixmap(0, 0, frame_);
+}
+
+void TChart::Draw(QPainter& painter) {
     painter.fillRect(rect(), palette().window());
 
     const QFontMetrics titleMetrics(titleFont_);

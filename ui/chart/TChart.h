@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -39,11 +40,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TFastLineSeries;
     void Join(TFastLineSeries* series);
     void Leave(TFastLineSeries* series);
+    // Something that shows in the picture changed: draw it anew at the next paint.
+    void Invalidate();
+    void Draw(QPainter& painter);
 
     // A series' line reduced to pixel columns, kept until its points or the
     // mapping change.
@@ -57,6 +63,8 @@ private:
 
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
     std::vector<CachedLine> cache_;         // one per series
+    QPixmap frame_;                         // the last picture, shown again while nothing changed
+    bool frameValid_ = false;
     QString title_;
     QFont titleFont_;
     QFont axisFont_;

@@ -38,12 +38,12 @@ core::TColor TFastLineSeries::ColorValue(int index) const {
 
 void TFastLineSeries::SetSeriesColor(const QColor& colour) {
     colour_ = colour;
-    if (chart_ != nullptr) chart_->update();
+    if (chart_ != nullptr) chart_->Invalidate();
 }
 
 QColor TFastLineSeries::SeriesColor() const { return colour_; }
 
 void TFastLineSeries::Changed() {
     ++version_;
-    if (chart_ != nullptr) chart_->update();
+    if (chart_ != nullptr) chart_->Invalidate();
 }

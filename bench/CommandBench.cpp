@@ -1,0 +1,85 @@
+// The plot and load commands into series that already hold many points, with
+// the real chart behind the series operations.
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ArrayFile.h"
+#include "Dialogs.h"
+#include "FileCommands.h"
+#include "PlotCommands.h"
+#include "PointStore.h"
+#include "TChart.h"
+#include "TFastLineSeries.h"
+
+namespace {
+
+class FakeDialog : public core::IFileDialog {
+public:
+    explicit FakeDialog(std::string name) : name_(std::move(name)) {}
+    bool Execute() override { return true; }
+    std::string FileName() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+class SilentMessageBox : public core::IMessageBox {
+public:
+    int MessageBoxA(core::WindowHandle, const std::string&, const std::string&, unsigned) override { return 1; }
+};
+
+class DotLocale : public core::IUserLocale {
+public:
+    char DecimalSeparator() const override { return '.'; }
+};
+
+// Two series holding what `points / 100` clicks on 実行 would have left.
+struct FilledChart {
+    TChart chart;
+    TFastLineSeries* series1 = new TFastLineSeries(&chart);
+    TFastLineSeries* series2 = new TFastLineSeries(&chart);
+
+    explicit FilledChart(std::int64_t points) {
+        const std::int64_t repeats = points / 100;
+        for (int x = 1; x <= 100; ++x)
+            for (std::int64_t r = 0; r < repeats; ++r) {
+                series1->AddXY(x, x, "", core::SeriesColour);
+                series2->AddXY(x, 2 * x, "", core::SeriesColour);
+            }
+    }
+};
+
+void PlotCommand(benchmark::State& state) {
+    FilledChart filled(state.range(0));
+    core::PointStore store;
+    core::PlotCommands commands(store, filled.chart);
+    for (auto _ : state) commands.Plot();
+}
+
+void LoadCommand(benchmark::State& state) {
+    FilledChart filled(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() / "asl-bench-command.txt").string();
+    {
+        core::PointStore plotted;
+        core::PlotCommands(plotted, filled.chart).Plot();
+        std::ofstream out(path);
+        core::WriteArrayFile(out, plotted);
+    }
+    core::PointStore store;
+    FakeDialog saveDialog(path), openDialog(path);
+    SilentMessageBox messageBox;
+    DotLocale locale;
+    core::FileCommands commands(store, filled.chart, {saveDialog, openDialog, messageBox, 0, locale});
+    for (auto _ : state) commands.Load();
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(0)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(PlotCommand)->Apply(Sizes);
+BENCHMARK(LoadCommand)->Apply(Sizes);

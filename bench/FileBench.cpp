@@ -1,0 +1,102 @@
+// Saving and loading the array file, ours and a plain C stdio writer and
+// reader of the same bytes.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ArrayFile.h"
+#include "PointStore.h"
+
+namespace {
+
+// A store as the plot command leaves it, with values that need every digit.
+core::PointStore PlottedStore() {
+    core::PointStore store;
+    for (int i = 0; i < core::PointStore::Capacity; ++i) {
+        store.ArrayX[static_cast<std::size_t>(i)] = (i + 1) / 3.0;
+        store.ArrayY[static_cast<std::size_t>(i)] = (i + 1) * 2.0e5 / 7.0;
+    }
+    store.PointCount = core::PointStore::Capacity;
+    return store;
+}
+
+std::string TempFile(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWithStdio(const std::string& path, const core::PointStore& store) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    std::fprintf(file, "%d\n", store.PointCount);
+    for (std::size_t i = 0; i < store.ArrayX.size(); ++i)
+        std::fprintf(file, "%zu  %g  %g  \n", i + 1, store.ArrayX[i], store.ArrayY[i]);
+    std::fclose(file);
+}
+
+void ReadWithStdio(const std::string& path, core::PointStore& store) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return;
+    char countLine[10];
+    if (std::fgets(countLine, sizeof countLine, file) != nullptr) {
+        store.PointCount = static_cast<int>(std::strtol(countLine, nullptr, 10));
+        double record = 0;
+        for (std::size_t i = 0; i < store.ArrayX.size() && static_cast<int>(i) < store.PointCount; ++i)
+            if (std::fscanf(file, "%lf %lf %lf", &record, &store.ReadX, &store.ReadY) == 3) {
+                store.ArrayX[i] = store.ReadX;
+                store.ArrayY[i] = store.ReadY;
+            }
+    }
+    std::fclose(file);
+}
+
+void SaveOurs(benchmark::State& state) {
+    const core::PointStore store = PlottedStore();
+    const std::string path = TempFile("asl-bench-ours.txt");
+    for (auto _ : state) {
+        std::ofstream out(path);
+        core::WriteArrayFile(out, store);
+    }
+    WriteWithStdio(TempFile("asl-bench-stdio.txt"), store);
+    if (Contents(path) != Contents(TempFile("asl-bench-stdio.txt"))) state.SkipWithError("the two files differ");
+}
+
+void SaveStdio(benchmark::State& state) {
+    const core::PointStore store = PlottedStore();
+    const std::string path = TempFile("asl-bench-stdio.txt");
+    for (auto _ : state) WriteWithStdio(path, store);
+}
+
+void LoadOurs(benchmark::State& state) {
+    const std::string path = TempFile("asl-bench-load.txt");
+    WriteWithStdio(path, PlottedStore());
+    core::PointStore store;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        core::ReadArrayFile(in, store, '.');
+    }
+    core::PointStore viaStdio;
+    ReadWithStdio(path, viaStdio);
+    if (!(store == viaStdio)) state.SkipWithError("the two readers disagree");
+}
+
+void LoadStdio(benchmark::State& state) {
+    const std::string path = TempFile("asl-bench-load.txt");
+    WriteWithStdio(path, PlottedStore());
+    core::PointStore store;
+    for (auto _ : state) ReadWithStdio(path, store);
+}
+
+}  // namespace
+
+BENCHMARK(SaveOurs)->Name("Save/WriteArrayFile")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveStdio)->Name("Save/stdio")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadOurs)->Name("Load/ReadArrayFile")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadStdio)->Name("Load/stdio")->Unit(benchmark::kMicrosecond);
