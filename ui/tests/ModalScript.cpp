@@ -71,7 +71,14 @@ ModalScript::Step ChooseFile(const QString& path)
             modal->close();
             return;
         }
+        // Typed as a user types: into the focused field, which the dialog's
+        // late selection of the previous file then leaves alone.
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(edit->hasFocus());
         edit->setText(path);
+        QTest::qWait(50);
+        EXPECT_EQ(edit->text(), path);
         QTest::mouseClick(accept, Qt::LeftButton);
     };
 }
