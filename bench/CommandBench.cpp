@@ -40,8 +40,13 @@ struct FilledChart {
     TChart chart;
     TFastLineSeries* series1 = new TFastLineSeries(&chart);
     TFastLineSeries* series2 = new TFastLineSeries(&chart);
+    std::int64_t points;
 
-    explicit FilledChart(std::int64_t points) {
+    explicit FilledChart(std::int64_t count) : points(count) { Refill(); }
+
+    void Refill() {
+        series1->Clear();
+        series2->Clear();
         const std::int64_t repeats = points / 100;
         for (int x = 1; x <= 100; ++x)
             for (std::int64_t r = 0; r < repeats; ++r) {
@@ -49,13 +54,23 @@ struct FilledChart {
                 series2->AddXY(x, 2 * x, "", core::SeriesColour);
             }
     }
+    // Every command adds points; start again before they change the size measured.
+    void KeepSize(benchmark::State& state) {
+        if (series1->Count() < points + 2000) return;
+        state.PauseTiming();
+        Refill();
+        state.ResumeTiming();
+    }
 };
 
 void PlotCommand(benchmark::State& state) {
     FilledChart filled(state.range(0));
     core::PointStore store;
     core::PlotCommands commands(store, filled.chart);
-    for (auto _ : state) commands.Plot();
+    for (auto _ : state) {
+        commands.Plot();
+        filled.KeepSize(state);
+    }
 }
 
 void LoadCommand(benchmark::State& state) {
@@ -72,7 +87,10 @@ void LoadCommand(benchmark::State& state) {
     SilentMessageBox messageBox;
     DotLocale locale;
     core::FileCommands commands(store, filled.chart, {saveDialog, openDialog, messageBox, 0, locale});
-    for (auto _ : state) commands.Load();
+    for (auto _ : state) {
+        commands.Load();
+        filled.KeepSize(state);
+    }
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
