@@ -86,6 +86,16 @@ Row FileRow(const char* name, std::string bytes, Expected expected) {
     return Row{name, Bytes(bytes), std::move(expected), bytes};
 }
 
+// 2^-1075, exactly halfway between 0 and the smallest denormal double.
+const std::string kHalfDenormMin =
+    "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125e-324";
+
+// The same, then a 1 far beyond the 767 digits that decide any rounding.
+std::string AboveHalfDenormMin() {
+    const auto e = kHalfDenormMin.find('e');
+    return kHalfDenormMin.substr(0, e) + std::string(2000, '0') + "1" + kHalfDenormMin.substr(e);
+}
+
 std::vector<Row> HostileFiles() {
     const std::string million(1'000'000, '1');
     const std::string eightMiB(8u << 20, ' ');
@@ -118,6 +128,17 @@ std::vector<Row> HostileFiles() {
                 Loaded(1, {{1, 2}})),
         FileRow("records 1e308, -1e308, 1e-320, -1e-320",
                 "2\n1  1e308  -1e308  \n2  1e-320  -1e-320  \n", Loaded(2, {{1e308, -1e308}, {1e-320, -1e-320}})),
+        FileRow("record with 150000 digits and exponent -150000 is 1",
+                "1\n1  1" + std::string(150000, '0') + "e-150000  2  \n", Loaded(1, {{1, 2}})),
+        FileRow("record 0.(150000 zeros)1e150001 is 1",
+                "1\n1  0." + std::string(150000, '0') + "1e150001  2  \n", Loaded(1, {{1, 2}})),
+        FileRow("record exactly halfway to the smallest denormal rounds to 0",
+                "1\n1  " + kHalfDenormMin + "  2  \n", Loaded(1, {{0, 2}})),
+        FileRow("record a hair above halfway rounds to the smallest denormal",
+                "1\n1  " + AboveHalfDenormMin() + "  2  \n",
+                Loaded(1, {{std::numeric_limits<double>::denorm_min(), 2}})),
+        FileRow("record with an exponent of 20 digits", "2\n1  1e-99999999999999999999  0e99999999999999999999  \n",
+                Loaded(2, {{0, 0}, {0, 0}})),
         FileRow("record 1e999 fails and stops the reading", "2\n1  1e999  5  \n2  6  7  \n",
                 Loaded(2, {kScratch, kScratch})),
         FileRow("record -1e999", "1\n1  3  -1e999  \n", Loaded(1, {{3, 2.5}})),
