@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 AxisScale::AxisScale(double low, double high) : low_(low), high_(high) {
     const int exponent = std::ilogb(std::max(std::fabs(low), std::fabs(high)));
@@ -53,10 +53,12 @@ std::vector<double> AxisScale::Ticks(int maxCount) const {
     std::vector<double> ticks;
     if (!(raw > 0) || !std::isfinite(raw)) return {low_, high_};
     const double step = NiceStep(raw);
-    const double first = std::ceil(low_ / step);
-    const double last = std::floor(high_ / step);
+    // A tick that rounding puts a hair outside an end still belongs there.
+    constexpr double Slack = 1e-9;
+    const double first = std::ceil(low_ / step - Slack);
+    const double last = std::floor(high_ / step + Slack);
     for (double k = first; k <= last && ticks.size() <= static_cast<std::size_t>(maxCount) + 1; ++k) {
-        const double value = k * step;
+        const double value = std::clamp(k * step, low_, high_) + 0.0;  // no "-0"
         if (std::isfinite(value)) ticks.push_back(value);
     }
     if (ticks.empty()) ticks = {low_, high_};
@@ -72,11 +74,14 @@ std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
     }
     if (!(smallestGap > 0) || !std::isfinite(smallestGap)) smallestGap = largest > 0 ? largest : 1.0;
     const int gapExponent = static_cast<int>(std::floor(std::log10(smallestGap)));
+    value += 0.0;  // no "-0"
+    // to_chars: the same text whatever the C locale says.
     char text[64];
     if (largest < 1e15 && gapExponent >= -6) {
         // Ordinary magnitudes as plain decimals, without trailing zeros.
-        std::snprintf(text, sizeof text, "%.*f", std::max(0, -gapExponent), value == 0 ? 0.0 : value);
-        std::string plain = text;
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                       std::max(0, -gapExponent)).ptr;
+        std::string plain(text, end);
         if (plain.find('.') != std::string::npos) {
             plain.erase(plain.find_last_not_of('0') + 1);
             if (plain.back() == '.') plain.pop_back();
@@ -85,6 +90,6 @@ std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
     }
     const int largestExponent = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
     const int digits = std::clamp(largestExponent - gapExponent + 1, 1, 17);
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+    return std::string(text, end);
 }
