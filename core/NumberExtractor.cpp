@@ -17,6 +17,9 @@ using Traits = std::streambuf::traits_type;
 constexpr std::size_t KeptDigits = 800;
 // Far beyond where any kept mantissa overflows or underflows.
 constexpr std::int64_t ExponentLimit = 100000;
+// Exponent digits are summed up to here: more than any count of mantissa
+// digits that a file can hold could make up for.
+constexpr std::int64_t ExponentDigitsLimit = 100'000'000'000'000'000;
 
 bool IsSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -38,7 +41,6 @@ public:
         } else if (digit != '0') {
             sticky_ = true;
         }
-        pointShift_ = std::clamp<std::int64_t>(pointShift_, -ExponentLimit, ExponentLimit);
     }
 
     std::string Number(char sign, std::int64_t exponent) const {
@@ -53,7 +55,7 @@ public:
 private:
     std::string digits_;        // significant digits, the first one not 0
     bool sticky_ = false;       // a digit beyond the kept ones was not 0
-    std::int64_t pointShift_ = 0;
+    std::int64_t pointShift_ = 0;  // where the point stands, from the first digit
 };
 
 }  // namespace
@@ -87,7 +89,7 @@ std::optional<double> NumberExtractor::Next() {
         if (IsDigit(c)) {
             if (exponentMark) {
                 anyExponentDigit = true;
-                exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), ExponentLimit);
+                exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), ExponentDigitsLimit);
             } else {
                 anyDigit = true;
                 mantissa.AddDigit(static_cast<char>(c), point);

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Fakes.h"
+#include "FileCommands.h"
+#include "PlotCommands.h"
+#include "PointStore.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::Added;
+using fakes::MessageBoxCall;
+using fakes::SeriesCall;
+using testfiles::FixtureBytes;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+
+constexpr core::WindowHandle Owner = 0x1234;
+const MessageBoxCall OpenWarning{Owner, "ファイルが開けませんでした。", "警告", core::MB_OK};
+const MessageBoxCall WriteWarning{Owner, "ファイルに書き込めませんでした。", "警告", core::MB_OK};
+
+// The main window's part in the commands, made of fakes.
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void Save(const std::string& name) {
+        saveDialog.WillChoose(name);
+        files.Save();
+    }
+    void Load(const std::string& name) {
+        openDialog.WillChoose(name);
+        files.Load();
+    }
+    // What the store and chart hold, to see that nothing changed.
+    struct Snapshot {
+        core::PointStore store;
+        std::vector<SeriesCall> series1;
+        std::vector<SeriesCall> series2;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot Now() const { return Snapshot{store, chart.series1.calls, chart.series2.calls}; }
+
+    testfiles::TempFolder folder;
+    core::PointStore store;
+    fakes::FakeChart chart;
+    fakes::FakeDialog saveDialog;
+    fakes::FakeDialog openDialog;
+    fakes::FakeMessageBox messageBox;
+    fakes::FakeLocale locale{'.'};
+    core::PlotCommands plot{store, chart};
+    core::FileCommands files{store, chart, core::FileCommandWindow{saveDialog, openDialog, messageBox, Owner, locale}};
+};
+
+// ---- save ----
+
+TEST_F(FileCommandsTest, SaveAfterPlotWritesTheGoldenFile) {
+    plot.Plot();
+    Save(folder / "x-y.txt");
+    EXPECT_EQ(ReadBytes(folder / "x-y.txt"), FixtureBytes("saved-after-plot.txt"));
+    EXPECT_TRUE(messageBox.calls.empty());
+}
+
+TEST_F(FileCommandsTest, SaveOnAFreshStartWritesZeros) {
+    Save(folder / "fresh.txt");
+    EXPECT_EQ(ReadBytes(folder / "fresh.txt"), FixtureBytes("saved-fresh.txt"));
+}
+
+TEST_F(FileCommandsTest, CancelledSaveWritesNothing) {
+    WriteBytes(folder / "x-y.txt", "old");
+    saveDialog.WillChoose(folder / "x-y.txt");
+    saveDialog.Execute();  // chosen once before
+    saveDialog.WillCancel();
+    saveDialog.nextName = folder / "other.txt";
+    plot.Plot();
+    files.Save();
+    EXPECT_EQ(ReadBytes(folder / "x-y.txt"), "old");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+    EXPECT_TRUE(messageBox.calls.empty());
+}
+
+TEST_F(FileCommandsTest, SaveThatCannotOpenItsFileWarnsAndChangesNothing) {
+    const std::string readOnly = folder / "read-only.txt";
+    WriteBytes(readOnly, "old");
+    ::chmod(readOnly.c_str(), 0444);
+    fs::create_directory(folder.Path() / "a-folder");
+    plot.Plot();
+    const Snapshot before = Now();
+
+    for (const std::string& target : {readOnly, folder / "a-folder", folder / "no-such-folder/x-y.txt"}) {
+        messageBox.calls.clear();
+        Save(target);
+        EXPECT_EQ(messageBox.calls, (std::vector<MessageBoxCall>{OpenWarning})) << target;
+    }
+    EXPECT_EQ(ReadBytes(readOnly), "old");
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a-folder", "read-only.txt"}));
+}
+
+// A disk that fills up while the file is written: the size limit of a child
+// process makes the writes fail as they would on a full disk.
+TEST_F(FileCommandsTest, SaveWhoseWritingFailsWarnsAndKeepsTheOldBytes) {
+    const std::string target = folder / "x-y.txt";
+    WriteBytes(target, "old");
+    plot.Plot();
+
+    const int result = testfiles::InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        Save(target);
+        return messageBox.calls == std::vector<MessageBoxCall>{WriteWarning} ? 0 : 1;
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+}
+
+// ---- load ----
+
+TEST_F(FileCommandsTest, SaveClearLoadGivesTheArraysBackAndSavesTheSameBytes) {
+    plot.Plot();
+    Save(folder / "first.txt");
+    plot.Clear();
+    chart.series1.calls.clear();
+    chart.series2.calls.clear();
+    Load(folder / "first.txt");
+    Save(folder / "second.txt");
+
+    EXPECT_EQ(ReadBytes(folder / "second.txt"), ReadBytes(folder / "first.txt"));
+    EXPECT_EQ(store.PointCount, 100);
+    std::vector<SeriesCall> line1;
+    std::vector<SeriesCall> line2;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(store.ArrayX[static_cast<std::size_t>(i)], i + 1);
+        EXPECT_EQ(store.ArrayY[static_cast<std::size_t>(i)], 2 * (i + 1));
+        line1.push_back(Added(i, i + 1));  // plotted at the index
+        line2.push_back(Added(i, 2 * (i + 1)));
+    }
+    EXPECT_EQ(chart.series1.calls, line1);
+    EXPECT_EQ(chart.series2.calls, line2);
+    EXPECT_EQ(store.ReadX, 100.0);
+    EXPECT_EQ(store.ReadY, 200.0);
+}
+
+TEST_F(FileCommandsTest, LoadOfAFreshSaveReadsAndPlotsNothing) {
+    Save(folder / "fresh.txt");
+    Load(folder / "fresh.txt");
+    EXPECT_EQ(store, core::PointStore{});
+    EXPECT_TRUE(chart.series1.calls.empty());
+    EXPECT_TRUE(chart.series2.calls.empty());
+}
+
+TEST_F(FileCommandsTest, LoadOfCount37AfterPlotKeepsThePlottedRest) {
+    plot.Plot();
+    Load(testfiles::Fixture("count-37.txt"));
+    Save(folder / "after.txt");
+    EXPECT_EQ(ReadBytes(folder / "after.txt"), FixtureBytes("saved-after-plot-and-load-37.txt"));
+    EXPECT_EQ(chart.series1.calls.size(), 100u + 37u);
+}
+
+TEST_F(FileCommandsTest, LoadingTwiceAddsThePointsTwice) {
+    Load(testfiles::Fixture("saved-after-plot.txt"));
+    Load(testfiles::Fixture("saved-after-plot.txt"));
+    ASSERT_EQ(chart.series2.calls.size(), 200u);
+    EXPECT_EQ(chart.series2.calls[0], chart.series2.calls[100]);
+    EXPECT_EQ(chart.series2.calls[199], Added(99, 200));
+    std::vector<int> alternating;
+    for (int i = 0; i < 200; ++i) alternating.insert(alternating.end(), {1, 2});
+    EXPECT_EQ(chart.journal, alternating);
+}
+
+TEST_F(FileCommandsTest, CancelledLoadDoesNothingEvenAfterAnEarlierChoice) {
+    Load(testfiles::Fixture("saved-after-plot.txt"));
+    const Snapshot before = Now();
+    openDialog.WillCancel();
+    EXPECT_NO_THROW(files.Load());
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(openDialog.shown, 2);
+}
+
+TEST_F(FileCommandsTest, LoadThatCannotOpenItsFileNamesItAndChangesNothing) {
+    plot.Plot();
+    fs::create_directory(folder.Path() / "a-folder");
+    const Snapshot before = Now();
+    for (const std::string& name : {folder / "missing.txt", folder / "a-folder", std::string()}) {
+        try {
+            Load(name);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const core::EFileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + name + "' を開けませんでした");
+        }
+        EXPECT_EQ(Now(), before);
+    }
+}
+
+TEST_F(FileCommandsTest, LoadOfAnUnreadableFileFailsToOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string name = folder / "secret.txt";
+    WriteBytes(name, FixtureBytes("saved-after-plot.txt"));
+    ::chmod(name.c_str(), 0600);
+    const int result = testfiles::InChild([&] {
+        if (!testfiles::BecomeNobody()) return 2;
+        try {
+            Load(name);
+        } catch (const core::EFileOpenError&) {
+            return Now() == Snapshot{} ? 0 : 1;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(FileCommandsTest, ConversionErrorChangesNothing) {
+    plot.Plot();
+    Load(testfiles::Fixture("count-37.txt"));
+    const Snapshot before = Now();
+    WriteBytes(folder / "empty.txt", "");
+    WriteBytes(folder / "letter.txt", "x\n" + FixtureBytes("saved-after-plot.txt"));
+    const std::pair<std::string, std::string> cases[] = {{"empty.txt", "''"}, {"letter.txt", "'x'"}};
+    for (const auto& [name, quoted] : cases) {
+        try {
+            Load(folder / name);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const core::EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), quoted + " は浮動小数点数ではありません");
+        }
+        EXPECT_EQ(Now(), before);
+    }
+}
+
+TEST_F(FileCommandsTest, TheCountLineUsesTheUsersDecimalSeparator) {
+    WriteBytes(folder / "comma.txt", "12,9\n" + FixtureBytes("saved-after-plot.txt").substr(4));
+    locale.separator = ',';
+    Load(folder / "comma.txt");
+    EXPECT_EQ(store.PointCount, 12);
+    EXPECT_EQ(store.ArrayX[11], 12.0);
+    locale.separator = '.';
+    EXPECT_THROW(Load(folder / "comma.txt"), core::EConvertError);
+}
+
+}  // namespace

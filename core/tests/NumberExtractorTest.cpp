@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NumberExtractor.h"
+
+namespace {
+
+using Numbers = std::vector<std::optional<double>>;
+
+// Up to `n` extractions, as the standard stream does them in the classic locale.
+Numbers ByStream(const std::string& text, int n) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    Numbers numbers;
+    for (int i = 0; i < n; ++i) {
+        double value = 0.0;
+        if (in >> value) {
+            numbers.emplace_back(value);
+        } else {
+            numbers.emplace_back(std::nullopt);
+        }
+    }
+    return numbers;
+}
+
+Numbers ByExtractor(const std::string& text, int n) {
+    std::istringstream in(text);
+    core::NumberExtractor extractor(*in.rdbuf(), false);
+    Numbers numbers;
+    for (int i = 0; i < n; ++i) numbers.push_back(extractor.Next());
+    return numbers;
+}
+
+bool SameBits(const Numbers& a, const Numbers& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value()) return false;
+        if (a[i] && std::memcmp(&*a[i], &*b[i], sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+std::string Show(const Numbers& numbers) {
+    std::ostringstream out;
+    out.precision(17);
+    for (const auto& n : numbers) {
+        if (n) {
+            out << *n << ' ';
+        } else {
+            out << "(none) ";
+        }
+    }
+    return out.str();
+}
+
+TEST(NumberExtractor, TakesTheSameNumbersAsTheStandardStream) {
+    const std::string zeros800(800, '0');
+    const std::vector<std::string> texts = {
+        "1 2 3",
+        "  -0 +5 -7.25",
+        "\t\n\v\f\r 7",
+        "1.5.5 2",
+        "1e5e5",
+        "1e+ 2",
+        "1e- 2",
+        "1e-3x 4",
+        "1E3 2e+2 3e-2",
+        ".5 5. 6",
+        ". 1",
+        "+. 1",
+        "- 1",
+        "-e5",
+        "e5",
+        "0e5 7",
+        "00012 000 -000.000",
+        "0.000000000000000000000000000000000000001234",
+        "123456789012345678901234567890",
+        "1e400",
+        "-1e400",
+        "1e-400 2",
+        "4.9e-324 2.4703282292062327e-324 2.4703282292062328e-324",
+        "1.7976931348623157e308 1.7976931348623158e308 1.797693134862315807e308",
+        "9007199254740993 9007199254740993.0000000001",
+        "9007199254740993" + zeros800 + "1e-800",
+        "9007199254740993" + zeros800 + "e-800",
+        "0." + zeros800 + "5",
+        "1" + zeros800 + " 2",
+        "0x10 5",
+        "inf 5",
+        "nan 5",
+        "1,5 2",
+        "+-1",
+        "12abc",
+        "1e0000000000000000000000000000003",
+        "1e99999999999999999999",
+        "-1e-99999999999999999999",
+        "",
+        "   ",
+    };
+    for (const std::string& text : texts) {
+        const Numbers expected = ByStream(text, 4);
+        const Numbers actual = ByExtractor(text, 4);
+        EXPECT_TRUE(SameBits(actual, expected))
+            << "\"" << text.substr(0, 60) << "\": " << Show(actual) << "!= " << Show(expected);
+    }
+}
+
+TEST(NumberExtractor, AnAlreadyFailedStreamGivesNothing) {
+    std::istringstream in("1 2 3");
+    core::NumberExtractor extractor(*in.rdbuf(), true);
+    EXPECT_FALSE(extractor.Next());
+    EXPECT_TRUE(extractor.Failed());
+}
+
+// A number of ten million digits, produced on the fly.
+class LongNumberBuf : public std::streambuf {
+public:
+    LongNumberBuf(std::string head, char digit, std::size_t count, std::string tail)
+        : head_(std::move(head)), tail_(std::move(tail)), digit_(digit), left_(count) {
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (left_ > 0) {
+            const std::size_t n = std::min(left_, block_.size());
+            left_ -= n;
+            block_.fill(digit_);
+            setg(block_.data(), block_.data(), block_.data() + n);
+        } else if (!tailDone_) {
+            tailDone_ = true;
+            setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
+        } else {
+            return traits_type::eof();
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::string head_;
+    std::string tail_;
+    char digit_;
+    std::size_t left_;
+    bool tailDone_ = false;
+    std::array<char, 4096> block_{};
+};
+
+TEST(NumberExtractor, VeryLongNumbersAreRoundedLikeShortOnes) {
+    constexpr std::size_t TenMillion = 10'000'000;
+    {
+        LongNumberBuf text("0.", '0', TenMillion, "25 7");
+        core::NumberExtractor extractor(text, false);
+        EXPECT_EQ(extractor.Next(), 0.0);  // far below the smallest double
+        EXPECT_EQ(extractor.Next(), 7.0);
+    }
+    {
+        LongNumberBuf text("2.5", '0', TenMillion, "1 7");
+        core::NumberExtractor extractor(text, false);
+        EXPECT_EQ(extractor.Next(), 2.5);
+        EXPECT_EQ(extractor.Next(), 7.0);
+    }
+    {
+        LongNumberBuf text("1", '3', TenMillion, "e-10000000 7");
+        core::NumberExtractor extractor(text, false);
+        EXPECT_EQ(extractor.Next(), 1.3333333333333333);
+    }
+    {
+        LongNumberBuf text("", '9', TenMillion, " 7");
+        core::NumberExtractor extractor(text, false);
+        EXPECT_FALSE(extractor.Next());  // out of range
+        EXPECT_FALSE(extractor.Next());
+    }
+}
+
+}  // namespace

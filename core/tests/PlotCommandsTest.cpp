@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Fakes.h"
+#include "PlotCommands.h"
+#include "PointStore.h"
+
+namespace {
+
+using fakes::Added;
+using fakes::Cleared;
+using fakes::SeriesCall;
+
+std::vector<SeriesCall> Line(int factor) {
+    std::vector<SeriesCall> calls;
+    for (int n = 1; n <= 100; ++n) calls.push_back(Added(n, factor * n));
+    return calls;
+}
+
+template <typename T>
+std::vector<T> Twice(std::vector<T> v) {
+    const auto copy = v;
+    v.insert(v.end(), copy.begin(), copy.end());
+    return v;
+}
+
+class PlotCommandsTest : public ::testing::Test {
+protected:
+    core::PointStore store;
+    fakes::FakeChart chart;
+    core::PlotCommands commands{store, chart};
+};
+
+TEST_F(PlotCommandsTest, PlotFillsTheStoreAndAddsOnePointToEachSeriesInTurn) {
+    commands.Plot();
+
+    EXPECT_EQ(store.PointCount, 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(store.ArrayX[static_cast<std::size_t>(i)], i + 1);
+        EXPECT_EQ(store.ArrayY[static_cast<std::size_t>(i)], 2 * (i + 1));
+    }
+    EXPECT_EQ(chart.series1.calls, Line(1));
+    EXPECT_EQ(chart.series2.calls, Line(2));
+    std::vector<int> alternating;
+    for (int i = 0; i < 100; ++i) alternating.insert(alternating.end(), {1, 2});
+    EXPECT_EQ(chart.journal, alternating);
+    EXPECT_EQ(store.ReadX, 0.0);
+    EXPECT_EQ(store.ReadY, 0.0);
+}
+
+TEST_F(PlotCommandsTest, SecondPlotAddsAnotherHundredPointsWithoutClearing) {
+    commands.Plot();
+    const core::PointStore afterOne = store;
+    commands.Plot();
+
+    EXPECT_EQ(store, afterOne);
+    EXPECT_EQ(chart.series1.calls, Twice(Line(1)));
+    EXPECT_EQ(chart.series2.calls, Twice(Line(2)));
+}
+
+TEST_F(PlotCommandsTest, PlotStartsCountingAgainFromWhateverCountWasStored) {
+    store.PointCount = -5;
+    store.ArrayX.fill(7.0);
+    commands.Plot();
+    EXPECT_EQ(store.PointCount, 100);
+    EXPECT_EQ(store.ArrayX[0], 1.0);
+    EXPECT_EQ(store.ArrayX[99], 100.0);
+}
+
+TEST_F(PlotCommandsTest, ClearAfterPlotEmptiesArraysAndSeriesButKeepsCountAndScratchValues) {
+    commands.Plot();
+    store.ReadX = 3.5;
+    store.ReadY = -1.25;
+    chart.journal.clear();
+    commands.Clear();
+
+    core::PointStore expected;
+    expected.PointCount = 100;
+    expected.ReadX = 3.5;
+    expected.ReadY = -1.25;
+    EXPECT_EQ(store, expected);
+    EXPECT_EQ(chart.series1.calls.back(), Cleared());
+    EXPECT_EQ(chart.series2.calls.back(), Cleared());
+    EXPECT_EQ(chart.journal, (std::vector<int>{1, 2}));  // Series1 first
+}
+
+TEST_F(PlotCommandsTest, ClearOnAFreshStoreOnlyEmptiesTheSeriesAgain) {
+    commands.Clear();
+    commands.Clear();
+
+    EXPECT_EQ(store, core::PointStore{});
+    EXPECT_EQ(chart.series1.calls, (std::vector<SeriesCall>{Cleared(), Cleared()}));
+    EXPECT_EQ(chart.series2.calls, (std::vector<SeriesCall>{Cleared(), Cleared()}));
+}
+
+}  // namespace

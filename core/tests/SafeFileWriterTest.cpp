@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "ArrayFile.h"
+#include "OutputFile.h"
+#include "PointStore.h"
+#include "SafeFileWriter.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::SaveOutcome;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+
+constexpr const char* OldBytes = "old content\n";
+constexpr const char* NewBytes = "new content\n";
+
+SaveOutcome WriteNew(const std::string& target) {
+    return core::SafeFileWriter{}.Write(target, [](std::ostream& out) { out << NewBytes; });
+}
+
+mode_t Permissions(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat " + path);
+    return st.st_mode & 07777;
+}
+
+class SafeFileWriterTest : public ::testing::Test {
+protected:
+    testfiles::TempFolder folder;
+};
+
+TEST_F(SafeFileWriterTest, CreatesANewFileWithTheUsualPermissions) {
+    const mode_t mask = ::umask(022);
+    const SaveOutcome outcome = WriteNew(folder / "x-y.txt");
+    ::umask(mask);
+
+    EXPECT_EQ(outcome, SaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(folder / "x-y.txt"), NewBytes);
+    EXPECT_EQ(Permissions(folder / "x-y.txt"), 0644u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+}
+
+TEST_F(SafeFileWriterTest, ReplacesAnExistingFileAndKeepsItsPermissionBits) {
+    for (const mode_t mode : {0600u, 0640u, 0604u, 0755u, 0200u}) {
+        const std::string target = folder / "kept.txt";
+        WriteBytes(target, OldBytes);
+        ::chmod(target.c_str(), mode);
+
+        EXPECT_EQ(WriteNew(target), SaveOutcome::Saved) << std::oct << mode;
+        ::chmod(target.c_str(), 0600);
+        EXPECT_EQ(ReadBytes(target), NewBytes);
+        ::chmod(target.c_str(), mode);
+        EXPECT_EQ(Permissions(target), mode);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"kept.txt"}));
+    }
+}
+
+TEST_F(SafeFileWriterTest, ALinkKeepsPointingWhereItDidAndItsFileGetsTheContent) {
+    fs::create_directory(folder.Path() / "real");
+    const std::string file = folder / "real/data.txt";
+    WriteBytes(file, OldBytes);
+    ::chmod(file.c_str(), 0640);
+    fs::create_symlink("real/data.txt", folder.Path() / "relative-link");
+    fs::create_symlink(folder.Path() / "relative-link", folder.Path() / "link-to-link");
+
+    EXPECT_EQ(WriteNew(folder / "link-to-link"), SaveOutcome::Saved);
+
+    EXPECT_EQ(fs::read_symlink(folder.Path() / "link-to-link"), folder.Path() / "relative-link");
+    EXPECT_EQ(fs::read_symlink(folder.Path() / "relative-link"), "real/data.txt");
+    EXPECT_EQ(ReadBytes(file), NewBytes);
+    EXPECT_EQ(Permissions(file), 0640u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link-to-link", "real", "relative-link"}));
+}
+
+TEST_F(SafeFileWriterTest, ADanglingLinkGetsTheFileItNames) {
+    fs::create_symlink("missing.txt", folder.Path() / "link");
+    EXPECT_EQ(WriteNew(folder / "link"), SaveOutcome::Saved);
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
+    EXPECT_EQ(ReadBytes(folder / "missing.txt"), NewBytes);
+}
+
+// Targets that must be refused before anything is written: the old bytes,
+// if any, stay and no new file is left behind.
+TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
+    const std::string readOnly = folder / "read-only.txt";
+    WriteBytes(readOnly, OldBytes);
+    ::chmod(readOnly.c_str(), 0444);  // no write bit: refused for root as well
+    const std::string noBits = folder / "no-bits.txt";
+    WriteBytes(noBits, OldBytes);
+    ::chmod(noBits.c_str(), 0);
+    fs::create_directory(folder.Path() / "a-folder");
+    fs::create_symlink("a-folder", folder.Path() / "link-to-folder");
+    fs::create_symlink("loop-b", folder.Path() / "loop-a");
+    fs::create_symlink("loop-a", folder.Path() / "loop-b");
+    ASSERT_EQ(::mkfifo((folder / "a-fifo").c_str(), 0666), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder / "a-socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto before = folder.Names();
+
+    for (const std::string& target : {readOnly, noBits, folder / "a-folder", folder / "a-folder/",
+                                      folder / "link-to-folder", folder / "loop-a", folder / "a-fifo",
+                                      socketPath, folder / "missing-folder/x-y.txt",
+                                      folder / "read-only.txt/x-y.txt", std::string("/dev/null"),
+                                      std::string()}) {
+        EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
+    }
+    ::close(sock);
+
+    EXPECT_EQ(folder.Names(), before);
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "a-folder"));
+    ::chmod(noBits.c_str(), 0600);
+    EXPECT_EQ(ReadBytes(readOnly), OldBytes);
+    EXPECT_EQ(ReadBytes(noBits), OldBytes);
+    EXPECT_EQ(Permissions(readOnly), 0444u);
+}
+
+// A user who may write in the folder but not the file must not get the file
+// replaced by a new one of theirs.
+TEST_F(SafeFileWriterTest, RefusesAFileTheUserMayNotWriteInAFolderTheyMay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(folder.Path().c_str(), 0777);
+    const std::string target = folder / "roots.txt";
+    WriteBytes(target, OldBytes);
+    ::chmod(target.c_str(), 0644);
+
+    const int result = testfiles::InChild([&] {
+        if (!testfiles::BecomeNobody()) return 2;
+        return WriteNew(target) == SaveOutcome::OpenFailed ? 0 : 1;
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(target), OldBytes);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"roots.txt"}));
+}
+
+TEST_F(SafeFileWriterTest, AFailingStreamLeavesTheOldBytesAndNoNewFile) {
+    const std::string target = folder / "x-y.txt";
+    WriteBytes(target, OldBytes);
+    for (const auto state : {std::ios::badbit, std::ios::failbit}) {
+        const SaveOutcome outcome = core::SafeFileWriter{}.Write(target, [state](std::ostream& out) {
+            out << "half of the new";
+            out.setstate(state);
+        });
+        EXPECT_EQ(outcome, SaveOutcome::WriteFailed);
+        EXPECT_EQ(ReadBytes(target), OldBytes);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+    }
+}
+
+TEST_F(SafeFileWriterTest, AnExceptionWhileWritingLeavesTheOldBytesAndNoNewFile) {
+    const std::string target = folder / "x-y.txt";
+    WriteBytes(target, OldBytes);
+    EXPECT_THROW(core::SafeFileWriter{}.Write(target,
+                                              [](std::ostream& out) {
+                                                  out << "half";
+                                                  throw std::runtime_error("gone");
+                                              }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadBytes(target), OldBytes);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+}
+
+// A real full disk: the writer's stream reports it, not only at the end.
+TEST(OutputFile, AFullDeviceFailsTheWrite) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    core::OutputFile file(fd);
+    core::WriteArrayFile(file.Stream(), core::PointStore{});
+    EXPECT_FALSE(file.Stream().good());  // the count line is flushed at once
+    EXPECT_FALSE(file.Close());
+}
+
+TEST(OutputFile, EverySuccessfulByteReachesTheFile) {
+    testfiles::TempFolder folder;
+    const std::string path = folder / "out.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    core::OutputFile file(fd);
+    const std::string big(100000, 'x');
+    file.Stream() << big << "end";
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadBytes(path), big + "end");
+}
+
+TEST(OutputFile, ANegativeDescriptorIsAFailedStream) {
+    core::OutputFile file(-1);
+    file.Stream() << "x";
+    EXPECT_FALSE(file.Stream().good());
+    EXPECT_FALSE(file.Close());
+}
+
+}  // namespace
