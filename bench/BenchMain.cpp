@@ -28,7 +28,7 @@ void PrintRatios(const std::map<std::string, double>& seconds) {
         const auto ours = seconds.find(pair.ours);
         const auto reference = seconds.find(pair.reference);
         if (ours == seconds.end() || reference == seconds.end()) continue;
-        std::printf("%-52s %9.3f ms %9.3f ms %9.3f  %s\n", pair.title.c_str(), ours->second * 1e3,
+        std::printf("%-52s %9.3f ms %9.3f ms %9.3g  %s\n", pair.title.c_str(), ours->second * 1e3,
                     reference->second * 1e3, ours->second / reference->second, pair.goal.c_str());
     }
 }
