@@ -61,11 +61,13 @@ struct TempFile {
 
 std::optional<TempFile> CreateTempBeside(const fs::path& destination) {
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    // Named after the target, so that one left by a crash is recognised; cut
+    // short so that the name stays within the file system's limit.
+    const std::string stem = "." + destination.filename().string().substr(0, 200) + ".tmp";
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path path =
-            folder / ("." + destination.filename().string() + ".tmp" + std::to_string(random() % 1000000000));
+        const fs::path path = folder / (stem + std::to_string(random() % 1000000000));
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return TempFile{path, fd};
         if (errno != EEXIST) return std::nullopt;

@@ -88,7 +88,8 @@ TEST(NumberExtractor, TakesTheSameNumbersAsTheStandardStream) {
         "4.9e-324 2.4703282292062327e-324 2.4703282292062328e-324",
         "1.7976931348623157e308 1.7976931348623158e308 1.797693134862315807e308",
         "9007199254740993 9007199254740993.0000000001",
-        "9007199254740993" + zeros800 + "1e-800",
+        // Halfway between two doubles, and a digit beyond the kept ones above it.
+        "9007199254740993." + zeros800 + " 9007199254740993." + zeros800 + "1",
         "9007199254740993" + zeros800 + "e-800",
         "0." + zeros800 + "5",
         "1" + zeros800 + " 2",

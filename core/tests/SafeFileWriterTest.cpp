@@ -68,6 +68,27 @@ TEST_F(SafeFileWriterTest, ReplacesAnExistingFileAndKeepsItsPermissionBits) {
     }
 }
 
+TEST_F(SafeFileWriterTest, ReplacedFileKeepsItsOwnerWhereTheWriterMaySetIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    const std::string target = folder / "theirs.txt";
+    WriteBytes(target, OldBytes);
+    ASSERT_EQ(::chown(target.c_str(), testfiles::Nobody, testfiles::Nobody), 0);
+
+    EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, testfiles::Nobody);
+    EXPECT_EQ(st.st_gid, testfiles::Nobody);
+}
+
+TEST_F(SafeFileWriterTest, ALongNameStillGetsItsNewFileBesideIt) {
+    const std::string target = folder / std::string(255, 'n');
+    WriteBytes(target, OldBytes);
+    EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(target), NewBytes);
+}
+
 TEST_F(SafeFileWriterTest, ALinkKeepsPointingWhereItDidAndItsFileGetsTheContent) {
     fs::create_directory(folder.Path() / "real");
     const std::string file = folder / "real/data.txt";
