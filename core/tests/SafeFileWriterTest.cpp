@@ -154,22 +154,27 @@ TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
 }
 
 // A user who may write in the folder but not the file must not get the file
-// replaced by a new one of theirs.
-TEST_F(SafeFileWriterTest, RefusesAFileTheUserMayNotWriteInAFolderTheyMay) {
+// replaced by a new one of theirs; nor may they add a file to a closed folder.
+TEST_F(SafeFileWriterTest, RefusesWhatTheUserMayNotWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ::chmod(folder.Path().c_str(), 0777);
     const std::string target = folder / "roots.txt";
     WriteBytes(target, OldBytes);
     ::chmod(target.c_str(), 0644);
 
+    fs::create_directory(folder.Path() / "closed");
+    ::chmod((folder / "closed").c_str(), 0755);
+
     const int result = testfiles::InChild([&] {
         if (!testfiles::BecomeNobody()) return 2;
-        return WriteNew(target) == SaveOutcome::OpenFailed ? 0 : 1;
+        if (WriteNew(target) != SaveOutcome::OpenFailed) return 1;
+        return WriteNew(folder / "closed/new.txt") == SaveOutcome::OpenFailed ? 0 : 3;
     });
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(target), OldBytes);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"roots.txt"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"closed", "roots.txt"}));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "closed"));
 }
 
 TEST_F(SafeFileWriterTest, AFailingStreamLeavesTheOldBytesAndNoNewFile) {
