@@ -112,6 +112,23 @@ TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
     }
 }
 
+TEST(ChartPicture, LegendOnlyWhenVisible) {
+    ChartWithTwoSeries chart;
+    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::SeriesColour);
+    const QImage hidden = chart.Grab();
+    chart.chart.SetLegendVisible(true);
+    const QImage shown = chart.Grab();
+    SavePicture(shown, "legend");
+    // The legend is a white box at the right, and the plot makes room for it.
+    EXPECT_EQ(CountPixels(hidden, Qt::white), 0);
+    EXPECT_GT(CountPixels(shown, Qt::white), 500);
+    int rightmostRed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (IsColour(shown.pixel(x, y), Qt::red)) rightmostRed = std::max(rightmostRed, x);
+    EXPECT_LT(rightmostRed, shown.width() - 60);
+}
+
 struct ExtremeCase {
     const char* name;
     std::vector<std::pair<double, double>> points;
