@@ -1,7 +1,8 @@
 // Fuzz target for the load command: the input is the file's content. Each
 // input is loaded through the real command (a real file, read by path) and
 // through the array file reader on a string stream, in two window states, and
-// checked against the reference model and the store's invariants.
+// checked against the reference model and the store's invariants; what was
+// loaded is then saved and compared with the model's bytes.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -86,6 +87,11 @@ void LoadIn(const Start& start, const InputFile& file, std::string_view bytes) {
     }
     const std::string difference = robustness::StateDifference(w, model);
     Check(difference.empty(), "differs from the model: " + difference);
+
+    // Whatever a load can put into the store is saved as the model writes it.
+    std::ostringstream saved;
+    core::WriteArrayFile(saved, w.store);
+    Check(saved.str() == refmodel::SaveBytes(model.store), "saved bytes differ from the model's");
 
     // The reader on its own, from a stream of the same bytes.
     core::PointStore streamStore = before;

@@ -15,9 +15,9 @@ cp "$here"/corpus/* "$work/corpus/"
 cd "$work"
 status=0
 "$binary" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
-  -artifact_prefix="$work/findings/" -print_final_stats=1 "$@" "$work/corpus" || status=$?
+  -dict="$here/load.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 "$@" "$work/corpus" || status=$?
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
-  keep="$here/../fuzz-findings"
+  keep="$here/corpus-run/findings"
   mkdir -p "$keep"
   cp -r "$work/findings/." "$keep/" 2>/dev/null || true
   echo "fuzz run failed (status $status); findings copied to $keep" >&2

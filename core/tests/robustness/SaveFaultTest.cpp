@@ -197,6 +197,7 @@ TEST(SaveFault, DeviceTargetIsRefusedAndStaysADevice) {
 }
 
 TEST(SaveFault, FileTheUserMayNotWriteIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file that belongs to another user";
     if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
     TempDir dir;
     // The folder lets anyone create files, so only the file's own permission
