@@ -10,13 +10,24 @@
 
 namespace {
 
-// Remembers the real time per iteration of every run, by name.
+// "A/min_time:3.000/real_time" as "A/real_time".
+std::string WithoutMinTime(std::string name) {
+    const std::size_t start = name.find("/min_time:");
+    if (start != std::string::npos) name.erase(start, name.find('/', start + 1) - start);
+    return name;
+}
+
+// Remembers the real time per iteration of every run, by name, and every
+// counter as "name:counter".
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                const std::string name = WithoutMinTime(run.benchmark_name());
+                seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                for (const auto& [counterName, counter] : run.counters) seconds[name + ":" + counterName] = counter.value;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;

@@ -31,10 +31,10 @@ std::vector<Pair> Pairs() {
     }
 #endif
 #ifdef ASL_BENCH_WINDOW
-    pairs.push_back({"start-up to first frame: TForm1 / bare QMainWindow", "StartUp/TForm1/real_time",
-                     "StartUp/BareWindow/real_time", "<= 1.2"});
-    pairs.push_back({"start-up, whole program: TForm1 / bare QMainWindow", "StartUpProcess/TForm1/real_time",
-                     "StartUpProcess/BareWindow/real_time", "<= 1.2"});
+    pairs.push_back({"start-up to first frame: TForm1 / bare QMainWindow", "StartUp/InProcess/real_time:ours",
+                     "StartUp/InProcess/real_time:reference", "<= 1.2"});
+    pairs.push_back({"start-up, whole program: TForm1 / bare QMainWindow", "StartUp/WholeProgram/real_time:ours",
+                     "StartUp/WholeProgram/real_time:reference", "<= 1.2"});
 #endif
     return pairs;
 }

@@ -1,11 +1,14 @@
 // Start-up to the first painted frame: the main window, and a bare main
 // window holding an empty chart view. Measured twice: inside this process
-// (the window alone), and as a whole program from exec to first frame.
+// (the window alone), and as a whole program from exec to first frame. The
+// two sides take turns in one benchmark, so that a change of the machine's
+// load during the run touches both alike.
 #include <QChartView>
 #include <QMainWindow>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,59 +20,72 @@ extern char** environ;
 
 namespace {
 
-void StartUpForm(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+// Runs `ours` and `reference` in turn; reports each one's time per
+// iteration, in seconds, as the counters "ours" and "reference".
+template <typename Ours, typename Reference>
+void TakeTurns(benchmark::State& state, Ours&& ours, Reference&& reference) {
+    double oursSeconds = 0, referenceSeconds = 0;
+    bool oursFirst = true;
+    const auto timed = [](auto&& run) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = run();
+        return ok ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
+    };
     for (auto _ : state) {
-        auto form = std::make_unique<TForm1>();
-        bench::ShowUntilPainted(*form, *form->Chart1);
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
+        const double first = oursFirst ? timed(ours) : timed(reference);
+        const double second = oursFirst ? timed(reference) : timed(ours);
+        if (first < 0 || second < 0) {
+            state.SkipWithError("a start-up failed");
+            return;
+        }
+        oursSeconds += oursFirst ? first : second;
+        referenceSeconds += oursFirst ? second : first;
+        oursFirst = !oursFirst;
     }
+    state.counters["ours"] = benchmark::Counter(oursSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["reference"] = benchmark::Counter(referenceSeconds, benchmark::Counter::kAvgIterations);
 }
 
-void StartUpBare(benchmark::State& state) {
-    for (auto _ : state) {
-        auto window = std::make_unique<QMainWindow>();
-        auto* view = new QChartView(window.get());
-        window->setCentralWidget(view);
-        window->resize(561, 377);
-        bench::ShowUntilPainted(*window, *view->viewport());
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+bool ShowForm() {
+    auto form = std::make_unique<TForm1>();
+    bench::ShowUntilPainted(*form, *form->Chart1);
+    return true;
+}
+
+bool ShowBareWindow() {
+    auto window = std::make_unique<QMainWindow>();
+    auto* view = new QChartView(window.get());
+    window->setCentralWidget(view);
+    window->resize(561, 377);
+    bench::ShowUntilPainted(*window, *view->viewport());
+    return true;
 }
 
 // Runs a probe program that starts, paints its first frame and exits.
-void RunProbe(benchmark::State& state, const char* path) {
-    for (auto _ : state) {
-        char* const argv[] = {const_cast<char*>(path), nullptr};
-        // Qt's start-up notes on stderr would only clutter the table.
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        const int started = posix_spawn(&child, path, &quiet, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (started != 0) {
-            state.SkipWithError("cannot start the probe");
-            return;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the probe failed");
-            return;
-        }
-    }
+bool RunProbe(const char* path) {
+    char* const argv[] = {const_cast<char*>(path), nullptr};
+    // Qt's start-up notes on stderr would only clutter the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, path, &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (started != 0) return false;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void ProcessForm(benchmark::State& state) { RunProbe(state, ASL_PROBE_FORM); }
-void ProcessBare(benchmark::State& state) { RunProbe(state, ASL_PROBE_BARE); }
+void InProcess(benchmark::State& state) { TakeTurns(state, ShowForm, ShowBareWindow); }
+
+void WholeProgram(benchmark::State& state) {
+    TakeTurns(state, [] { return RunProbe(ASL_PROBE_FORM); }, [] { return RunProbe(ASL_PROBE_BARE); });
+}
 
 }  // namespace
 
-BENCHMARK(StartUpForm)->Name("StartUp/TForm1")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StartUpBare)->Name("StartUp/BareWindow")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ProcessForm)->Name("StartUpProcess/TForm1")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ProcessBare)->Name("StartUpProcess/BareWindow")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InProcess)->Name("StartUp/InProcess")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(WholeProgram)->Name("StartUp/WholeProgram")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -41,6 +41,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label,
 
     Chunk& chunk = chunks_[place.chunk];
     InsertAt(chunk.points, place.offset, Point{x, y});
+    chunk.Summarise(place.offset);
     if (!label.empty() && chunk.labels.empty()) chunk.labels.resize(chunk.points.size() - 1);
     if (!chunk.labels.empty()) InsertAt(chunk.labels, place.offset, label);
     if (colour != core::SeriesColour && chunk.colours.empty())
@@ -118,6 +119,8 @@ void PointList::SplitIfFull(Place& place) {
         upper.colours.assign(full.colours.begin() + tail, full.colours.end());
         full.colours.resize(half);
     }
+    full.Summarise();
+    upper.Summarise();
     const std::size_t upperStart = starts_[place.chunk] + half;
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(place.chunk + 1), std::move(upper));
     starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(place.chunk + 1), upperStart);
@@ -125,6 +128,42 @@ void PointList::SplitIfFull(Place& place) {
         ++place.chunk;
         place.offset -= half;
     }
+}
+
+void PointList::Chunk::Summarise() {
+    plain = true;
+    lowest = highest = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point& point = points[i];
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || (i > 0 && points[i - 1].x > point.x)) {
+            plain = false;
+            return;
+        }
+        if (point.y < points[lowest].y) lowest = i;
+        if (point.y > points[highest].y) highest = i;
+    }
+}
+
+void PointList::Chunk::Summarise(std::size_t inserted) {
+    if (points.size() == 1) {
+        plain = true;
+        lowest = highest = 0;
+    } else {
+        // The points from `inserted` on moved up by one.
+        if (lowest >= inserted) ++lowest;
+        if (highest >= inserted) ++highest;
+    }
+    if (!plain) return;
+    const Point& point = points[inserted];
+    const bool finite = std::isfinite(point.x) && std::isfinite(point.y);
+    const bool inOrder = (inserted == 0 || points[inserted - 1].x <= point.x) &&
+                         (inserted + 1 == points.size() || point.x <= points[inserted + 1].x);
+    if (!finite || !inOrder) {
+        plain = false;
+        return;
+    }
+    if (point.y < points[lowest].y) lowest = inserted;
+    if (point.y > points[highest].y) highest = inserted;
 }
 
 void PointList::TrackBounds(double x, double y) {

@@ -42,6 +42,22 @@ public:
             for (const Point& point : chunk.points) visit(point);
     }
 
+    // A run of consecutive points with what drawing needs to know of it
+    // without looking at each one.
+    struct Run {
+        const Point* points;
+        std::size_t count;
+        bool plain;            // every value finite, X ascending within the run
+        std::size_t lowest;    // offsets of a smallest and a largest Y (when plain)
+        std::size_t highest;
+    };
+    // Calls visit(const Run&) for runs that together hold every point, in order.
+    template <typename Visit>
+    void ForEachRun(Visit&& visit) const {
+        for (const Chunk& chunk : chunks_)
+            visit(Run{chunk.points.data(), chunk.points.size(), chunk.plain, chunk.lowest, chunk.highest});
+    }
+
 private:
     static constexpr std::size_t ChunkCapacity = 1024;
 
@@ -49,6 +65,13 @@ private:
         std::vector<Point> points;
         std::vector<std::string> labels;     // empty, or one per point
         std::vector<core::TColor> colours;   // empty, or one per point
+        // Kept up to date on every insertion, see Run.
+        bool plain = true;
+        std::size_t lowest = 0;
+        std::size_t highest = 0;
+
+        void Summarise();                          // from scratch
+        void Summarise(std::size_t inserted);      // after one insertion
     };
     struct Place {
         std::size_t chunk;

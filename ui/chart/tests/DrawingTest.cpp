@@ -193,42 +193,60 @@ int PixelsWithoutNeighbour(const QImage& a, const QImage& b) {
 struct ReductionCase {
     const char* name;
     int points;
-    double xSpread;  // 0: many points share each X
+    double xSpread;    // 0: many points share each X
+    bool interleaved;  // added out of order, so that they land between earlier ones
+    int nanEvery;      // a NaN breaks the line every so many points; 0: never
 };
 
 class ReducedLine : public ::testing::TestWithParam<ReductionCase> {};
 
 TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
+    const ReductionCase& c = GetParam();
     std::mt19937 random(7);
     std::normal_distribution<double> step(0.0, 1.0);
     std::uniform_real_distribution<double> spike(0.0, 1.0);
-    PointList points;
+    std::vector<PointList::Point> wanted;
     double y = 0;
-    for (int i = 0; i < GetParam().points; ++i) {
+    for (int i = 0; i < c.points; ++i) {
         y += step(random);
-        const double x = GetParam().xSpread > 0 ? i * GetParam().xSpread : static_cast<double>(i / 500);
+        const double x = c.xSpread > 0 ? i * c.xSpread : static_cast<double>(i / 500);
         const double value = spike(random) < 0.001 ? y + 200 * step(random) : y;
-        points.Insert(x, i % 997 == 0 ? NaN : value, "", core::SeriesColour);
+        wanted.push_back({x, c.nanEvery > 0 && i % c.nanEvery == 0 ? NaN : value});
     }
+    PointList points;
+    for (int pass = 0; pass < (c.interleaved ? 2 : 1); ++pass)
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (!c.interleaved || i % 2 == static_cast<std::size_t>(pass))
+                points.Insert(wanted[i].x, wanted[i].y, "", core::SeriesColour);
+    if (c.xSpread > 0) {
+        ASSERT_EQ(points.At(wanted.size() / 2).y, wanted[wanted.size() / 2].y);
+    }
+
     const PointList::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
                                QRectF(30.5, 20.25, 350, 300)};
     const Polylines reduced = ReduceToPixelColumns(points, mapping);
     std::size_t reducedPoints = 0;
     for (const QPolygonF& line : reduced) reducedPoints += static_cast<std::size_t>(line.size());
-    if (GetParam().points > 100000) {
-        EXPECT_LT(reducedPoints, 4u * 400u + 2u * 1000u);
-    }
+    // At most four points per column, and a column more on each side of a break.
+    const auto breaks = c.nanEvery > 0 ? static_cast<std::size_t>(c.points / c.nanEvery + 1) : 0u;
+    EXPECT_LE(reducedPoints, 4u * (352u + 2u * breaks));
 
     const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
     const QImage fast = Render(reduced, QSize(420, 360));
+    SavePicture(fast, std::string("reduced-") + c.name);
     EXPECT_EQ(PixelsWithoutNeighbour(full, fast), 0);
     EXPECT_EQ(PixelsWithoutNeighbour(fast, full), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReducedLine,
-                         ::testing::Values(ReductionCase{"FewPoints", 50, 1.0}, ReductionCase{"ManyPoints", 300000, 0.01},
-                                           ReductionCase{"RepeatedX", 200000, 0.0}),
+                         ::testing::Values(ReductionCase{"FewPoints", 50, 1.0, false, 7},
+                                           ReductionCase{"ManyPointsWithBreaks", 300000, 0.01, false, 997},
+                                           ReductionCase{"ManyPerColumn", 1000000, 0.01, false, 0},
+                                           ReductionCase{"ManyPerColumnInterleaved", 1000000, 0.01, true, 0},
+                                           ReductionCase{"RepeatedX", 200000, 0.0, false, 0},
+                                           ReductionCase{"RepeatedXInterleaved", 200000, 0.0, true, 0},
+                                           ReductionCase{"RepeatedXWithBreaks", 200000, 0.0, true, 5003}),
                          [](const ::testing::TestParamInfo<ReductionCase>& param) {
                              return std::string(param.param.name);
                          });
