@@ -36,8 +36,7 @@ public:
     std::uint64_t Version() const { return version_; }
 
 private:
-    friend class TChart;
-    void Changed();
+    void Changed();  // tells the chart to draw anew
 
     TChart* chart_;
     PointList points_;
