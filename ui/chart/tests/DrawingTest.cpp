@@ -129,6 +129,20 @@ TEST(ChartPicture, LegendOnlyWhenVisible) {
     EXPECT_LT(rightmostRed, shown.width() - 60);
 }
 
+TEST(ChartPicture, AnySizeDraws) {
+    ChartWithTwoSeries chart;
+    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::SeriesColour);
+    for (const QSize size : {QSize(1, 1), QSize(20, 15), QSize(60, 40), QSize(2000, 100), QSize(100, 1500)}) {
+        chart.chart.resize(size);
+        const QImage image = chart.Grab();
+        EXPECT_EQ(image.size(), size);
+        // Below about 100 pixels a side the plot may not fit; then only the title shows.
+        if (size.width() >= 100 && size.height() >= 100) {
+            EXPECT_GT(CountPixels(image, Qt::red), 0) << size.width() << "x" << size.height();
+        }
+    }
+}
+
 struct ExtremeCase {
     const char* name;
     std::vector<std::pair<double, double>> points;
