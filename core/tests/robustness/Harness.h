@@ -1,6 +1,6 @@
 #pragma once
 
-// The real commands wired to recording stand-ins of the window, and the
+// The real commands wired to the stand-ins of the window, and the
 // bit-exact comparison of their state with the reference model.
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "Fakes.h"
 #include "FileCommands.h"
 #include "PlotCommands.h"
 #include "PointStore.h"
@@ -20,73 +21,12 @@
 
 namespace robustness {
 
-class RecordingSeries : public core::ISeries {
-public:
-    int AddXY(double x, double y, const std::string& label, core::TColor colour) override {
-        log.push_back(refmodel::SeriesCall{false, x, y, label, colour});
-        return static_cast<int>(log.size()) - 1;
-    }
-    void Clear() override { log.push_back(refmodel::ClearCall()); }
-
+// A series' calls in the model's terms.
+inline refmodel::SeriesLog ModelLog(const fakes::FakeSeries& series) {
     refmodel::SeriesLog log;
-};
-
-class RecordingChart : public core::ISeriesList {
-public:
-    core::ISeries& Series(int position) override {
-        if (position == 0) return series1;
-        if (position == 1) return series2;
-        throw std::logic_error("series position " + std::to_string(position) + " does not exist");
-    }
-
-    RecordingSeries series1;
-    RecordingSeries series2;
-};
-
-class ScriptedDialog : public core::IFileDialog {
-public:
-    bool Execute() override {
-        ++shown;
-        if (confirm) name = nextName;
-        return confirm;
-    }
-    std::string FileName() const override { return name; }
-
-    // What the user does the next time the dialog is shown.
-    void WillChoose(std::string file) { confirm = true; nextName = std::move(file); }
-    void WillCancel() { confirm = false; }
-
-    bool confirm = false;
-    std::string nextName;
-    std::string name;
-    int shown = 0;
-};
-
-struct MessageBoxCall {
-    core::WindowHandle owner;
-    std::string text;
-    std::string caption;
-    unsigned flags;
-};
-
-class RecordingMessageBox : public core::IMessageBox {
-public:
-    int MessageBoxA(core::WindowHandle owner, const std::string& text, const std::string& caption,
-                    unsigned flags) override {
-        calls.push_back(MessageBoxCall{owner, text, caption, flags});
-        return 1;  // IDOK
-    }
-    std::vector<MessageBoxCall> calls;
-};
-
-class FixedLocale : public core::IUserLocale {
-public:
-    explicit FixedLocale(char separator) : separator_(separator) {}
-    char DecimalSeparator() const override { return separator_; }
-
-private:
-    char separator_;
-};
+    for (const auto& c : series.calls) log.push_back(refmodel::SeriesCall{c.clear, c.x, c.y, c.label, c.colour});
+    return log;
+}
 
 // The store between two fenced regions, so that a write just outside the
 // arrays (which AddressSanitizer cannot see inside one object) is noticed.
@@ -105,17 +45,17 @@ struct FencedStore {
 
 inline constexpr core::WindowHandle kOwner = 0x5150;
 
-// One main window's worth of commands over recording stand-ins.
+// One main window's worth of commands over stand-ins.
 struct World {
     explicit World(char separator = '.') : locale(separator) {}
 
     FencedStore fenced;
     core::PointStore& store = fenced.store;
-    RecordingChart chart;
-    ScriptedDialog saveDialog;
-    ScriptedDialog openDialog;
-    RecordingMessageBox messageBox;
-    FixedLocale locale;
+    fakes::FakeChart chart;
+    fakes::FakeDialog saveDialog;
+    fakes::FakeDialog openDialog;
+    fakes::FakeMessageBox messageBox;
+    fakes::FakeLocale locale;
     core::PlotCommands plot{store, chart};
     core::FileCommands files{store, chart,
                              core::FileCommandWindow{saveDialog, openDialog, messageBox, kOwner, locale}};
@@ -181,8 +121,8 @@ inline std::string LogDifference(const std::string& name, const refmodel::Series
 
 inline std::string StateDifference(const World& w, const refmodel::State& model) {
     if (auto d = StoreDifference(w.store, model.store); !d.empty()) return d;
-    if (auto d = LogDifference("Series1", w.chart.series1.log, model.series1); !d.empty()) return d;
-    if (auto d = LogDifference("Series2", w.chart.series2.log, model.series2); !d.empty()) return d;
+    if (auto d = LogDifference("Series1", ModelLog(w.chart.series1), model.series1); !d.empty()) return d;
+    if (auto d = LogDifference("Series2", ModelLog(w.chart.series2), model.series2); !d.empty()) return d;
     if (!w.fenced.FencesIntact()) return "a write landed outside the point store";
     return {};
 }
@@ -201,7 +141,7 @@ inline refmodel::Store ModelOf(const core::PointStore& s) {
 }
 
 inline refmodel::State ModelOf(const World& w) {
-    return refmodel::State{ModelOf(w.store), w.chart.series1.log, w.chart.series2.log};
+    return refmodel::State{ModelOf(w.store), ModelLog(w.chart.series1), ModelLog(w.chart.series2)};
 }
 
 inline core::PointStore CoreOf(const refmodel::Store& m) {

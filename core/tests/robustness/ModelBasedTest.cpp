@@ -114,7 +114,7 @@ private:
     }
 
     template <typename Command>
-    std::string Cancelled(ScriptedDialog& dialog, const std::string& what, Command command) {
+    std::string Cancelled(fakes::FakeDialog& dialog, const std::string& what, Command command) {
         history_.push_back(what);
         dialog.WillCancel();
         command();
