@@ -29,6 +29,8 @@ using refmodel::Outcome;
 const std::vector<std::string> kNames = {"a.txt", "b.txt", "c.txt", "配列.txt"};
 const std::string kReadOnly = "read-only.txt";
 const std::string kFolder = "folder.txt";
+const std::string kLink = "link.txt";  // a symbolic link to a.txt, which may not exist yet
+const std::string kLinked = "a.txt";
 const std::vector<std::string> kHostileTokens = {
     "1e999", "-1e999", "nan", "inf", "0x10", "1.5.3", "12abc", "-0", "1e-320", "1e308", "99999999999",
     "",      ".",      "-",   "1e",  "1e+",  "+7",    "0.5",   "\t",  "\r",     "\x1A", std::string(1, '\0')};
@@ -52,6 +54,7 @@ public:
         fs::permissions(dir_ / kReadOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         files_[kReadOnly] = ReadFixture(dir_ / kReadOnly);
         fs::create_directory(dir_ / kFolder);
+        fs::create_symlink(kLinked, dir_ / kLink);
         history_.push_back(std::string("decimal separator '") + separator_ + "'");
     }
 
@@ -77,15 +80,19 @@ private:
         const auto roll = Pick(20);
         if (roll == 0) return kReadOnly;
         if (roll == 1) return kFolder;
-        if (roll == 2) return "never-saved.txt";
+        if (roll == 2) return kLink;
+        if (roll == 3) return "never-saved.txt";
         return kNames[Pick(kNames.size())];
     }
     std::string PickSaveName() {
         const auto roll = Pick(20);
         if (roll == 0) return kReadOnly;
         if (roll == 1) return kFolder;
+        if (roll == 2) return kLink;
         return kNames[Pick(kNames.size())];
     }
+    // The file a name stands for.
+    static const std::string& Target(const std::string& name) { return name == kLink ? kLinked : name; }
 
     std::string Plot() {
         history_.push_back("plot");
@@ -108,7 +115,7 @@ private:
         if (name == kReadOnly || name == kFolder) {
             expectedMessages_.push_back(refmodel::kOpenWarning);
         } else {
-            files_[name] = refmodel::SaveBytes(model_.store);
+            files_[Target(name)] = refmodel::SaveBytes(model_.store);
         }
         return Compare();
     }
@@ -135,7 +142,7 @@ private:
         const std::string path = (dir_ / name).string();
         world_.openDialog.WillChoose(path);
         const auto [outcome, message] = LoadCommand(world_);
-        const auto known = files_.find(name);
+        const auto known = files_.find(Target(name));
         const std::optional<std::string> file =
             known == files_.end() ? std::nullopt : std::optional<std::string>(known->second);
         const auto expected = refmodel::Load(model_, true, path, file, separator_);
@@ -227,6 +234,8 @@ private:
             if (ReadBytes(dir_ / name) != bytes) return "file " + name + " differs from the model's";
         }
         if (!fs::is_directory(dir_ / kFolder)) return "the folder target was replaced";
+        if (!fs::is_symlink(dir_ / kLink) || fs::read_symlink(dir_ / kLink) != kLinked)
+            return "the symbolic link was replaced";
         return {};
     }
 
