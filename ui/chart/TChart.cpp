@@ -99,28 +99,14 @@ QColor TChart::DefaultSeriesColor(int position) {
 
 void TChart::Join(TFastLineSeries* series) {
     series_.push_back(series);
-    cache_.emplace_back();
     Invalidate();
 }
 
 void TChart::Leave(TFastLineSeries* series) {
     const auto found = std::find(series_.begin(), series_.end(), series);
     if (found == series_.end()) return;
-    cache_.erase(cache_.begin() + (found - series_.begin()));
     series_.erase(found);
     Invalidate();
-}
-
-const Polylines& TChart::LineOf(std::size_t position, const PixelMapping& mapping) {
-    const TFastLineSeries& series = *series_[position];
-    CachedLine& cached = cache_[position];
-    if (!cached.valid || cached.version != series.Version() || !(cached.mapping == mapping)) {
-        cached.lines = ReduceToPixelColumns(series.Points(), mapping);
-        cached.version = series.Version();
-        cached.mapping = mapping;
-        cached.valid = true;
-    }
-    return cached.lines;
 }
 
 void TChart::Invalidate() {
@@ -180,9 +166,9 @@ void TChart::Draw(QPainter& painter) {
     if (layout.plotFits) {
         painter.save();
         painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
-        for (std::size_t i = 0; i < series_.size(); ++i) {
-            painter.setPen(QPen(series_[i]->SeriesColor(), 0));
-            DrawPolylines(painter, LineOf(i, layout.mapping));
+        for (TFastLineSeries* series : series_) {
+            painter.setPen(QPen(series->SeriesColor(), 0));
+            DrawPolylines(painter, series->Line(layout.mapping));
         }
         painter.restore();
     }

@@ -5,10 +5,8 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
-#include <cstdint>
 #include <vector>
 
-#include "LineReducer.h"
 #include "Series.h"
 
 class TFastLineSeries;
@@ -51,18 +49,7 @@ private:
     void Invalidate();
     void Draw(QPainter& painter);
 
-    // A series' line reduced to pixel columns, kept until its points or the
-    // mapping change.
-    struct CachedLine {
-        std::uint64_t version = 0;
-        PixelMapping mapping;
-        Polylines lines;
-        bool valid = false;
-    };
-    const Polylines& LineOf(std::size_t position, const PixelMapping& mapping);
-
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
-    std::vector<CachedLine> cache_;         // one per series
     QPixmap frame_;                         // the last picture, shown again while nothing changed
     bool frameValid_ = false;
     QString title_;

@@ -43,7 +43,12 @@ void TFastLineSeries::SetSeriesColor(const QColor& colour) {
 
 QColor TFastLineSeries::SeriesColor() const { return colour_; }
 
+const Polylines& TFastLineSeries::Line(const PixelMapping& mapping) {
+    if (!line_ || !(line_->mapping == mapping)) line_ = KeptLine{mapping, ReduceToPixelColumns(points_, mapping)};
+    return line_->lines;
+}
+
 void TFastLineSeries::Changed() {
-    ++version_;
+    line_.reset();
     if (chart_ != nullptr) chart_->Invalidate();
 }

@@ -2,9 +2,10 @@
 
 #include <QColor>
 #include <QObject>
-#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "LineReducer.h"
 #include "PointList.h"
 #include "Series.h"
 
@@ -31,15 +32,19 @@ public:
     QColor SeriesColor() const;
 
     const PointList& Points() const { return points_; }
-    // Changes whenever the points change, so drawings made from them can tell
-    // whether they are still current.
-    std::uint64_t Version() const { return version_; }
+    // The line reduced to pixel columns, kept until the points or the mapping change.
+    const Polylines& Line(const PixelMapping& mapping);
 
 private:
-    void Changed();  // tells the chart to draw anew
+    void Changed();  // drops the kept line, tells the chart to draw anew
+
+    struct KeptLine {
+        PixelMapping mapping;
+        Polylines lines;
+    };
 
     TChart* chart_;
     PointList points_;
     QColor colour_;
-    std::uint64_t version_ = 0;
+    std::optional<KeptLine> line_;
 };
