@@ -114,11 +114,6 @@ void TChart::Invalidate() {
     update();
 }
 
-void TChart::resizeEvent(QResizeEvent* event) {
-    frameValid_ = false;
-    QWidget::resizeEvent(event);
-}
-
 void TChart::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::PaletteChange:
@@ -135,9 +130,13 @@ void TChart::changeEvent(QEvent* event) {
 void TChart::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (!frameValid_ || frame_.size() != pixels) {
-        if (frame_.size() != pixels) frame_ = QPixmap(pixels);
+    // A picture of another size or pixel ratio is of no use, whatever changed.
+    if (frame_.size() != pixels || frame_.devicePixelRatio() != ratio) {
+        frame_ = QPixmap(pixels);
         frame_.setDevicePixelRatio(ratio);
+        frameValid_ = false;
+    }
+    if (!frameValid_) {
         QPainter framePainter(&frame_);
         Draw(framePainter);
         frameValid_ = true;

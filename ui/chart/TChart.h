@@ -38,7 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -50,8 +49,8 @@ private:
     void Draw(QPainter& painter);
 
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
-    QPixmap frame_;                         // the last picture, shown again while nothing changed
-    bool frameValid_ = false;
+    QPixmap frame_;            // the last picture, shown again while nothing changed
+    bool frameValid_ = false;  // cleared by Invalidate
     QString title_;
     QFont titleFont_;
     QFont axisFont_;
