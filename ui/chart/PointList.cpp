@@ -50,7 +50,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label,
 
     for (std::size_t later = place.chunk + 1; later < starts_.size(); ++later) ++starts_[later];
     ++size_;
-    TrackBounds(x, y);
+    if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
     return starts_[place.chunk] + place.offset;
 }
 
@@ -166,14 +166,14 @@ void PointList::Chunk::Summarise(std::size_t inserted) {
     if (point.y > points[highest].y) highest = inserted;
 }
 
-void PointList::TrackBounds(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (!bounds_.any) {
-        bounds_ = Bounds{true, x, x, y, y};
+void PointList::Bounds::Include(const Bounds& other) {
+    if (!other.any) return;
+    if (!any) {
+        *this = other;
         return;
     }
-    bounds_.minX = std::min(bounds_.minX, x);
-    bounds_.maxX = std::max(bounds_.maxX, x);
-    bounds_.minY = std::min(bounds_.minY, y);
-    bounds_.maxY = std::max(bounds_.maxY, y);
+    minX = std::min(minX, other.minX);
+    maxX = std::max(maxX, other.maxX);
+    minY = std::min(minY, other.minY);
+    maxY = std::max(maxY, other.maxY);
 }

@@ -22,6 +22,8 @@ public:
     struct Bounds {
         bool any = false;
         double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+
+        void Include(const Bounds& other);
     };
 
     // Inserts after the last point whose X is not greater than `x` (at the end
@@ -81,7 +83,6 @@ private:
     Place FindInsertPlace(double x) const;
     Place Locate(std::size_t position) const;
     void SplitIfFull(Place& place);
-    void TrackBounds(double x, double y);
 
     std::vector<Chunk> chunks_;
     std::vector<std::size_t> starts_;  // list position of each chunk's first point

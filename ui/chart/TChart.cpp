@@ -4,27 +4,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "ChartLayout.h"
 #include "TFastLineSeries.h"
 
 namespace {
-
-struct Range {
-    bool any = false;
-    double min = 0.0, max = 0.0;
-
-    void Include(const PointList::Bounds& bounds, bool useX) {
-        if (!bounds.any) return;
-        const double low = useX ? bounds.minX : bounds.minY;
-        const double high = useX ? bounds.maxX : bounds.maxY;
-        min = any ? std::min(min, low) : low;
-        max = any ? std::max(max, high) : high;
-        any = true;
-    }
-};
 
 QString SeriesName(const TFastLineSeries& series, std::size_t position) {
     return series.objectName().isEmpty() ? QStringLiteral("Series%1").arg(position + 1) : series.objectName();
@@ -148,17 +134,16 @@ void TChart::Draw(QPainter& painter) {
     painter.fillRect(rect(), palette().window());
 
     ChartLook look{title_, titleFont_, axisFont_, {}, {}};
-    Range x, y;
+    PointList::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
-        x.Include(series_[i]->Points().FiniteBounds(), true);
-        y.Include(series_[i]->Points().FiniteBounds(), false);
+        bounds.Include(series_[i]->Points().FiniteBounds());
         if (legendVisible_) {
             look.legendNames.push_back(SeriesName(*series_[i], i));
             look.legendColours.push_back(series_[i]->SeriesColor());
         }
     }
-    const ChartLayout layout =
-        LayOut(size(), look, AxisScale::Fit(x.any, x.min, x.max), AxisScale::Fit(y.any, y.min, y.max));
+    const ChartLayout layout = LayOut(size(), look, AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                                      AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
 
     DrawTitle(painter, layout, look);
     DrawAxes(painter, layout, look);
