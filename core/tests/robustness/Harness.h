@@ -84,19 +84,32 @@ inline std::string Show(double v) {
     return s.str();
 }
 
+// The model's mirror of a real store.
+inline refmodel::Store ModelOf(const core::PointStore& s) {
+    return refmodel::Store{s.ArrayX, s.ArrayY, s.ReadX, s.ReadY, s.PointCount};
+}
+
+inline refmodel::State ModelOf(const World& w) {
+    return refmodel::State{ModelOf(w.store), ModelLog(w.chart.series1), ModelLog(w.chart.series2)};
+}
+
 // Empty when equal, otherwise the first difference.
-inline std::string StoreDifference(const core::PointStore& real, const refmodel::Store& model) {
-    if (real.PointCount != model.count)
-        return "PointCount " + std::to_string(real.PointCount) + " != " + std::to_string(model.count);
-    for (std::size_t i = 0; i < real.ArrayX.size(); ++i) {
-        if (!SameBits(real.ArrayX[i], model.x[i]))
-            return "ArrayX[" + std::to_string(i) + "] " + Show(real.ArrayX[i]) + " != " + Show(model.x[i]);
-        if (!SameBits(real.ArrayY[i], model.y[i]))
-            return "ArrayY[" + std::to_string(i) + "] " + Show(real.ArrayY[i]) + " != " + Show(model.y[i]);
+inline std::string StoreDifference(const refmodel::Store& real, const refmodel::Store& model) {
+    if (real.count != model.count)
+        return "PointCount " + std::to_string(real.count) + " != " + std::to_string(model.count);
+    for (std::size_t i = 0; i < real.x.size(); ++i) {
+        if (!SameBits(real.x[i], model.x[i]))
+            return "ArrayX[" + std::to_string(i) + "] " + Show(real.x[i]) + " != " + Show(model.x[i]);
+        if (!SameBits(real.y[i], model.y[i]))
+            return "ArrayY[" + std::to_string(i) + "] " + Show(real.y[i]) + " != " + Show(model.y[i]);
     }
-    if (!SameBits(real.ReadX, model.readX)) return "ReadX " + Show(real.ReadX) + " != " + Show(model.readX);
-    if (!SameBits(real.ReadY, model.readY)) return "ReadY " + Show(real.ReadY) + " != " + Show(model.readY);
+    if (!SameBits(real.readX, model.readX)) return "ReadX " + Show(real.readX) + " != " + Show(model.readX);
+    if (!SameBits(real.readY, model.readY)) return "ReadY " + Show(real.readY) + " != " + Show(model.readY);
     return {};
+}
+
+inline std::string StoreDifference(const core::PointStore& real, const refmodel::Store& model) {
+    return StoreDifference(ModelOf(real), model);
 }
 
 inline std::string LogDifference(const std::string& name, const refmodel::SeriesLog& real,
@@ -119,48 +132,17 @@ inline std::string LogDifference(const std::string& name, const refmodel::Series
     return {};
 }
 
+// Two states, compared as the real one is with the model.
+inline std::string StateDifference(const refmodel::State& real, const refmodel::State& model) {
+    if (auto d = StoreDifference(real.store, model.store); !d.empty()) return d;
+    if (auto d = LogDifference("Series1", real.series1, model.series1); !d.empty()) return d;
+    return LogDifference("Series2", real.series2, model.series2);
+}
+
 inline std::string StateDifference(const World& w, const refmodel::State& model) {
-    if (auto d = StoreDifference(w.store, model.store); !d.empty()) return d;
-    if (auto d = LogDifference("Series1", ModelLog(w.chart.series1), model.series1); !d.empty()) return d;
-    if (auto d = LogDifference("Series2", ModelLog(w.chart.series2), model.series2); !d.empty()) return d;
+    if (auto d = StateDifference(ModelOf(w), model); !d.empty()) return d;
     if (!w.fenced.FencesIntact()) return "a write landed outside the point store";
     return {};
-}
-
-// The model's mirror of a real store.
-inline refmodel::Store ModelOf(const core::PointStore& s) {
-    refmodel::Store m;
-    for (std::size_t i = 0; i < m.x.size(); ++i) {
-        m.x[i] = s.ArrayX[i];
-        m.y[i] = s.ArrayY[i];
-    }
-    m.readX = s.ReadX;
-    m.readY = s.ReadY;
-    m.count = s.PointCount;
-    return m;
-}
-
-inline refmodel::State ModelOf(const World& w) {
-    return refmodel::State{ModelOf(w.store), ModelLog(w.chart.series1), ModelLog(w.chart.series2)};
-}
-
-inline core::PointStore CoreOf(const refmodel::Store& m) {
-    core::PointStore s;
-    for (std::size_t i = 0; i < m.x.size(); ++i) {
-        s.ArrayX[i] = m.x[i];
-        s.ArrayY[i] = m.y[i];
-    }
-    s.ReadX = m.readX;
-    s.ReadY = m.readY;
-    s.PointCount = m.count;
-    return s;
-}
-
-// Two model states, compared as the real one is.
-inline std::string StateDifference(const refmodel::State& a, const refmodel::State& b) {
-    if (auto d = StoreDifference(CoreOf(a.store), b.store); !d.empty()) return d;
-    if (auto d = LogDifference("Series1", a.series1, b.series1); !d.empty()) return d;
-    return LogDifference("Series2", a.series2, b.series2);
 }
 
 }  // namespace robustness
