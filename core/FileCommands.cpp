@@ -51,10 +51,8 @@ void FileCommands::Load() {
     if (!name.empty() && !IsFolder(name)) file.open(name, std::ios::in | std::ios::binary);
     if (!file.is_open()) throw EFileOpenError("'" + name + "' を開けませんでした");
 
-    PointStore read = store_;
-    ReadArrayFile(file, read, window_.locale.DecimalSeparator());
+    ReadArrayFile(file, store_, window_.locale.DecimalSeparator());
     file.close();
-    store_ = read;
 
     ISeries& series1 = chart_.Series(0);
     ISeries& series2 = chart_.Series(1);
