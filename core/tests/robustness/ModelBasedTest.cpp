@@ -145,7 +145,7 @@ private:
         const auto known = files_.find(Target(name));
         const std::optional<std::string> file =
             known == files_.end() ? std::nullopt : std::optional<std::string>(known->second);
-        const auto expected = refmodel::Load(model_, true, path, file, separator_);
+        const auto expected = refmodel::Load(model_, path, file, separator_);
         if (outcome != expected.outcome || message != expected.message)
             return "load outcome " + std::to_string(static_cast<int>(outcome)) + " \"" + message + "\", expected " +
                    std::to_string(static_cast<int>(expected.outcome)) + " \"" + expected.message + "\"";

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -53,11 +52,11 @@ struct State {
     SeriesLog series2;
 };
 
-enum class Outcome { Done, Nothing, ConvertError, OpenError, OpenWarning, WriteWarning };
+enum class Outcome { Done, ConvertError, OpenError };
 
 struct Result {
     Outcome outcome = Outcome::Done;
-    std::string message;  // error display text or message box text
+    std::string message;  // error display text
 };
 
 inline constexpr const char* kOpenWarning = "ファイルが開けませんでした。";
@@ -168,7 +167,6 @@ inline std::optional<double> CountTextToFloat(std::string_view text, char separa
     }
     skipSpaces();
     if (p != text.size()) return std::nullopt;
-    if (normal == "." || normal == "+." || normal == "-.") normal += '0';
     const char* end = nullptr;
     const double value = CStrtod(normal, &end);
     if (std::isinf(value)) return std::nullopt;
@@ -283,10 +281,10 @@ inline Result LoadBytes(State& s, std::string_view raw, char separator) {
     return {};
 }
 
-// The load command: `file` is empty when the command cannot open its file.
-inline Result Load(State& s, bool confirmed, const std::string& name,
-                   const std::optional<std::string>& file, char separator) {
-    if (!confirmed) return {Outcome::Nothing, ""};
+// The load command on a confirmed name: `file` is empty when the command
+// cannot open its file.
+inline Result Load(State& s, const std::string& name, const std::optional<std::string>& file,
+                   char separator) {
     if (!file) return {Outcome::OpenError, OpenErrorMessage(name)};
     return LoadBytes(s, *file, separator);
 }
