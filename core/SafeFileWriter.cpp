@@ -53,6 +53,9 @@ bool MayReplace(const Destination& destination) {
     return ::access(destination.path.c_str(), W_OK) == 0;
 }
 
+// The folder that holds a file; a bare name is in the working folder.
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
 // A new file with a name of its own in the destination's folder.
 struct TempFile {
     fs::path path;
@@ -60,7 +63,7 @@ struct TempFile {
 };
 
 std::optional<TempFile> CreateTempBeside(const fs::path& destination) {
-    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(destination);
     // Named after the target, so that one left by a crash is recognised; cut
     // short so that the name stays within the file system's limit.
     const std::string stem = "." + destination.filename().string().substr(0, 200) + ".tmp";
@@ -85,7 +88,7 @@ bool KeepAttributes(int fd, const struct stat& old) {
 
 // Makes the rename itself durable; a folder that cannot be synced loses nothing.
 void SyncFolder(const fs::path& destination) {
-    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(destination);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
