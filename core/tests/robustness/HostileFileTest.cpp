@@ -282,7 +282,7 @@ TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     ChildLimits limits;
     if (row.unprivileged) {
         if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
-        limits.user = UnprivilegedUser();
+        limits.unprivileged = true;
     }
     EXPECT_EQ(RunInChild([&] { return LoadAndCompare(path, row.expected); }, limits), "");
 }

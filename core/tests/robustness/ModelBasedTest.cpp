@@ -42,7 +42,7 @@ std::vector<std::string> Fixtures() {
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(ASL_CORPUS_DIR)) paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
-    for (const auto& p : paths) files.push_back(ReadFixture(p));
+    for (const auto& p : paths) files.push_back(testfiles::ReadBytes(p));
     return files;
 }
 
@@ -52,7 +52,7 @@ public:
         : rng_(seed), fixtures_(fixtures), separator_(Pick(2) == 0 ? '.' : ','), world_(separator_) {
         WriteBytes(dir_ / kReadOnly, fixtures_[Pick(fixtures_.size())]);
         fs::permissions(dir_ / kReadOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        files_[kReadOnly] = ReadFixture(dir_ / kReadOnly);
+        files_[kReadOnly] = testfiles::ReadBytes(dir_ / kReadOnly);
         fs::create_directory(dir_ / kFolder);
         fs::create_symlink(kLinked, dir_ / kLink);
         history_.push_back(std::string("decimal separator '") + separator_ + "'");

@@ -209,7 +209,7 @@ TEST(SaveFault, FileTheUserMayNotWriteIsNotReplaced) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, refmodel::kOpenWarning); },
-                         ChildLimits{UnprivilegedUser(), std::nullopt, 30}),
+                         ChildLimits{true, std::nullopt, 30}),
               "");
 }
 
@@ -219,7 +219,7 @@ TEST(SaveFault, WriteBeyondTheFileSizeLimitWarnsAndKeepsTheOldBytes) {
     WriteBytes(path, kOldBytes);
     // A saved file after a plot is over 1 KiB; the limit stops it at 512 bytes.
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, refmodel::kWriteWarning); },
-                         ChildLimits{std::nullopt, 512, 30}),
+                         ChildLimits{false, 512, 30}),
               "");
 }
 

@@ -19,59 +19,43 @@
 #include <stdexcept>
 #include <string>
 
+#include "TestFiles.h"
+
 namespace robustness {
 
 namespace fs = std::filesystem;
 
-inline constexpr uid_t kNobody = 65534;
-
-// A test name made of a table row's number and description.
-inline std::string TestName(std::size_t index, const char* description) {
-    std::string name = std::to_string(index) + "_";
-    for (const char* p = description; *p; ++p) name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
+// For a parameterised test over table rows that have a `name`: the row's
+// number and its name, made of letters, digits and underscores.
+template <typename ParamInfo>
+std::string RowTestName(const ParamInfo& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.name; *p; ++p)
+        name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
     return name;
 }
 
-// For a parameterised test over table rows that have a `name`.
-template <typename ParamInfo>
-std::string RowTestName(const ParamInfo& info) {
-    return TestName(info.index, info.param.name);
-}
-
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder, removed with its content, that everyone may traverse: a
+// child without privileges meets the permissions of the files inside, not
+// of this folder.
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "asl-robust-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        // Traversable by everyone, so that a child without privileges meets the
-        // permissions of the files inside, not of this folder.
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
     }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
 
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / fs::u8path(name); }
+    const fs::path& Path() const { return folder_.Path(); }
+    fs::path operator/(const std::string& name) const { return folder_.Path() / name; }
 
 private:
-    fs::path path_;
+    testfiles::TempFolder folder_;
 };
 
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write fixture " + path.string());
-}
+using testfiles::WriteBytes;
 
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, or nothing when it is not a regular file (reading a FIFO
+// would block) or cannot be read.
 inline std::optional<std::string> ReadBytes(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
@@ -80,15 +64,9 @@ inline std::optional<std::string> ReadBytes(const fs::path& path) {
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string ReadFixture(const fs::path& path) {
-    auto bytes = ReadBytes(path);
-    if (!bytes) throw std::runtime_error("cannot read fixture " + path.string());
-    return *bytes;
-}
-
 // How the child of RunInChild is limited before it runs its body.
 struct ChildLimits {
-    std::optional<uid_t> user;            // drop to this user and group
+    bool unprivileged = false;            // drop root's privileges, when running as root
     std::optional<rlim_t> fileSizeLimit;  // largest file it may write, in bytes
     unsigned alarmSeconds = 30;           // a hang ends the child
 };
@@ -104,7 +82,7 @@ inline std::string RunInChild(const std::function<std::string()>& body, const Ch
         close(pipeFds[0]);
         std::string result;
         alarm(limits.alarmSeconds);
-        if (limits.user && (setgid(*limits.user) != 0 || setuid(*limits.user) != 0)) {
+        if (limits.unprivileged && geteuid() == 0 && !testfiles::BecomeNobody()) {
             result = "cannot drop privileges";
         } else {
             if (limits.fileSizeLimit) {
@@ -145,13 +123,7 @@ inline std::string RunInChild(const std::function<std::string()>& body, const Ch
 // Whether a child can drop root's privileges here; with no privileges to drop,
 // the permission tests hold anyway.
 inline bool CanActAsUnprivileged() {
-    if (geteuid() != 0) return true;
-    return RunInChild([] { return std::string(); }, ChildLimits{kNobody, std::nullopt, 10}).empty();
-}
-
-inline std::optional<uid_t> UnprivilegedUser() {
-    if (geteuid() != 0) return std::nullopt;
-    return kNobody;
+    return geteuid() != 0 || testfiles::InChild([] { return testfiles::BecomeNobody() ? 0 : 1; }) == 0;
 }
 
 }  // namespace robustness
