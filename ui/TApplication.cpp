@@ -5,8 +5,8 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <stdexcept>
 
-#include "Exceptions.h"
 #include "Fonts.h"
 #include "MessageBox.h"
 
@@ -32,23 +32,30 @@ QString ErrorDisplayText(const QString& message)
     return codePoints.back() > u'.' ? message + QLatin1Char('.') : message;
 }
 
+namespace {
+
+// Without an application object (a window on a bare QApplication) there is
+// no error display: the message goes to Qt's log.
+void Report(const std::exception& error, QWidget* window)
+{
+    if (Application != nullptr)
+        Application->ShowException(error, window);
+    else
+        qCritical("%s", error.what());
+}
+
+}  // namespace
+
 void Dispatch(QWidget* window, const std::function<void()>& handler)
 {
+    // Errors of the commands (core::Exception) and any other exception alike:
+    // shown, and the window goes on.
     try {
         handler();
     } catch (const std::exception& error) {
-        // Errors of the commands (core::Exception) and any other standard
-        // exception alike: shown, and the window goes on.
-        if (Application != nullptr)
-            Application->ShowException(error, window);
-        else
-            qCritical("%s", error.what());
+        Report(error, window);
     } catch (...) {
-        const std::runtime_error unknown("unknown exception");
-        if (Application != nullptr)
-            Application->ShowException(unknown, window);
-        else
-            qCritical("%s", unknown.what());
+        Report(std::runtime_error("unknown exception"), window);
     }
 }
 
