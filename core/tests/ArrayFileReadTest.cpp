@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <fstream>
@@ -261,28 +260,8 @@ TEST(ArrayFileRead, EndlessZerosEndAtOnceWithTheEmptyText) {
     EXPECT_EQ(store, Marked());
 }
 
-// Endless bytes from a generator, never held in memory at once.
-class EndlessBuf : public std::streambuf {
-public:
-    EndlessBuf(std::string head, char fill) : head_(std::move(head)), fill_(fill) {
-        setg(head_.data(), head_.data(), head_.data() + head_.size());
-    }
-
-protected:
-    int_type underflow() override {
-        block_.fill(fill_);
-        setg(block_.data(), block_.data(), block_.data() + block_.size());
-        return traits_type::to_int_type(fill_);
-    }
-
-private:
-    std::string head_;
-    char fill_;
-    std::array<char, 4096> block_{};
-};
-
 TEST(ArrayFileRead, ReadsOnlyTheRecordsTheCountAsksFor) {
-    EndlessBuf endless("2\n1  5  6\n2  7  8\n", '9');
+    testfiles::GeneratedBytes endless("2\n1  5  6\n2  7  8\n", '9', testfiles::GeneratedBytes::Endless);
     std::istream in(&endless);
     core::PointStore store = Marked();
     core::ReadArrayFile(in, store, '.');

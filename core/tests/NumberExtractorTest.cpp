@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <locale>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "NumberExtractor.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -120,60 +120,28 @@ TEST(NumberExtractor, AnAlreadyFailedStreamGivesNothing) {
     EXPECT_TRUE(extractor.Failed());
 }
 
-// A number of ten million digits, produced on the fly.
-class LongNumberBuf : public std::streambuf {
-public:
-    LongNumberBuf(std::string head, char digit, std::size_t count, std::string tail)
-        : head_(std::move(head)), tail_(std::move(tail)), digit_(digit), left_(count) {
-        setg(head_.data(), head_.data(), head_.data() + head_.size());
-    }
-
-protected:
-    int_type underflow() override {
-        if (left_ > 0) {
-            const std::size_t n = std::min(left_, block_.size());
-            left_ -= n;
-            block_.fill(digit_);
-            setg(block_.data(), block_.data(), block_.data() + n);
-        } else if (!tailDone_) {
-            tailDone_ = true;
-            setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
-        } else {
-            return traits_type::eof();
-        }
-        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-    }
-
-private:
-    std::string head_;
-    std::string tail_;
-    char digit_;
-    std::size_t left_;
-    bool tailDone_ = false;
-    std::array<char, 4096> block_{};
-};
-
+// Numbers of ten million digits, produced on the fly.
 TEST(NumberExtractor, VeryLongNumbersAreRoundedLikeShortOnes) {
     constexpr std::size_t TenMillion = 10'000'000;
     {
-        LongNumberBuf text("0.", '0', TenMillion, "25 7");
+        testfiles::GeneratedBytes text("0.", '0', TenMillion, "25 7");
         core::NumberExtractor extractor(text, false);
         EXPECT_EQ(extractor.Next(), 0.0);  // far below the smallest double
         EXPECT_EQ(extractor.Next(), 7.0);
     }
     {
-        LongNumberBuf text("2.5", '0', TenMillion, "1 7");
+        testfiles::GeneratedBytes text("2.5", '0', TenMillion, "1 7");
         core::NumberExtractor extractor(text, false);
         EXPECT_EQ(extractor.Next(), 2.5);
         EXPECT_EQ(extractor.Next(), 7.0);
     }
     {
-        LongNumberBuf text("1", '3', TenMillion, "e-10000000 7");
+        testfiles::GeneratedBytes text("1", '3', TenMillion, "e-10000000 7");
         core::NumberExtractor extractor(text, false);
         EXPECT_EQ(extractor.Next(), 1.3333333333333333);
     }
     {
-        LongNumberBuf text("", '9', TenMillion, " 7");
+        testfiles::GeneratedBytes text("", '9', TenMillion, " 7");
         core::NumberExtractor extractor(text, false);
         EXPECT_FALSE(extractor.Next());  // out of range
         EXPECT_FALSE(extractor.Next());

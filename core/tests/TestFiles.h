@@ -1,17 +1,21 @@
 #pragma once
 
-// Files, folders and child processes for the core's tests.
+// Files, folders, generated streams and child processes for the core's tests.
 
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,42 @@ inline std::string ReadBytes(const fs::path& path) {
 inline fs::path Fixture(const std::string& name) { return fs::path(ASL_CORE_FIXTURES) / name; }
 
 inline std::string FixtureBytes(const std::string& name) { return ReadBytes(Fixture(name)); }
+
+// Bytes made on the fly, never held in memory at once: `head`, then `count`
+// copies of `fill`, then `tail`.
+class GeneratedBytes : public std::streambuf {
+public:
+    static constexpr std::size_t Endless = std::numeric_limits<std::size_t>::max();
+
+    GeneratedBytes(std::string head, char fill, std::size_t count, std::string tail = "")
+        : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), left_(count) {
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (left_ > 0) {
+            const std::size_t n = std::min(left_, block_.size());
+            if (left_ != Endless) left_ -= n;
+            block_.fill(fill_);
+            setg(block_.data(), block_.data(), block_.data() + n);
+        } else if (!tailDone_) {
+            tailDone_ = true;
+            setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
+        } else {
+            return traits_type::eof();
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::string head_;
+    std::string tail_;
+    char fill_;
+    std::size_t left_;
+    bool tailDone_ = false;
+    std::array<char, 4096> block_{};
+};
 
 // Runs `body` in a child process and returns its result (a small number),
 // or -1 when the child did not end normally. The child can drop privileges
