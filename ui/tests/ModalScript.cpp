@@ -1,15 +1,37 @@
 #include "ModalScript.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+namespace {
+
+// As a user dismisses it: a dialog is rejected, any other modal closed.
+void Dismiss(QWidget* modal)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+QAbstractButton* AcceptButton(QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (buttons == nullptr)
+        return nullptr;
+    return buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                           : QDialogButtonBox::Open);
+}
+
+}  // namespace
 
 ModalScript::ModalScript()
 {
@@ -36,29 +58,13 @@ void ModalScript::Poll()
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             what += QLatin1Char(' ') + box->text();
         unexpected_.append(what);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+        Dismiss(modal);
         return;
     }
     Step step = std::move(steps_.front());
     steps_.pop_front();
     step(modal);
 }
-
-namespace {
-
-QAbstractButton* AcceptButton(QFileDialog* dialog)
-{
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (buttons == nullptr)
-        return nullptr;
-    return buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                           : QDialogButtonBox::Open);
-}
-
-}  // namespace
 
 ModalScript::Step ChooseFile(const QString& path)
 {
@@ -85,12 +91,7 @@ ModalScript::Step ChooseFile(const QString& path)
 
 ModalScript::Step CancelDialog()
 {
-    return [](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    };
+    return Dismiss;
 }
 
 ModalScript::Step ReadAndCloseBox(SeenBox& seen)
