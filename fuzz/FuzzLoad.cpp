@@ -25,7 +25,9 @@ namespace {
     std::abort();
 }
 
-void Check(bool ok, const std::string& what) {
+// For fixed messages; one that has to be put together goes to Fail() behind
+// an if, so that the inputs that pass build no strings.
+void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
@@ -72,21 +74,20 @@ void LoadIn(const Start& start, const InputFile& file, std::string_view bytes) {
     const refmodel::Result expected = refmodel::LoadBytes(model, bytes, start.separator);
     try {
         w.files.Load();
-        Check(expected.outcome == refmodel::Outcome::Done, "load succeeded, expected: " + expected.message);
+        if (expected.outcome != refmodel::Outcome::Done) Fail("load succeeded, expected: " + expected.message);
     } catch (const core::EConvertError& e) {
-        Check(expected.outcome == refmodel::Outcome::ConvertError, std::string("unexpected EConvertError: ") + e.what());
-        Check(e.what() == expected.message, std::string("message: ") + e.what() + " expected: " + expected.message);
+        if (expected.outcome != refmodel::Outcome::ConvertError)
+            Fail(std::string("unexpected EConvertError: ") + e.what());
+        if (e.what() != expected.message) Fail(std::string("message: ") + e.what() + " expected: " + expected.message);
         Check(robustness::StateDifference(w, initial).empty(), "state changed on EConvertError");
     }
     Check(w.store.PointCount <= core::PointStore::Capacity, "PointCount above capacity");
-    for (int i = std::max(0, std::min(w.store.PointCount, 100)); i < 100; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        Check(robustness::SameBits(w.store.ArrayX[k], before.ArrayX[k]) &&
-                  robustness::SameBits(w.store.ArrayY[k], before.ArrayY[k]),
-              "entry beyond the count changed at " + std::to_string(i));
+    for (std::size_t k = robustness::EntriesOf(w.store.PointCount); k < w.store.ArrayX.size(); ++k) {
+        if (!robustness::SameBits(w.store.ArrayX[k], before.ArrayX[k]) ||
+            !robustness::SameBits(w.store.ArrayY[k], before.ArrayY[k]))
+            Fail("entry beyond the count changed at " + std::to_string(k));
     }
-    const std::string difference = robustness::StateDifference(w, model);
-    Check(difference.empty(), "differs from the model: " + difference);
+    if (const auto d = robustness::StateDifference(w, model); !d.empty()) Fail("differs from the model: " + d);
 
     // Whatever a load can put into the store is saved as the model writes it.
     std::ostringstream saved;
@@ -101,8 +102,8 @@ void LoadIn(const Start& start, const InputFile& file, std::string_view bytes) {
     } catch (const core::EConvertError&) {
         Check(streamStore == before, "reader changed the store on EConvertError");
     }
-    Check(robustness::StoreDifference(streamStore, model.store).empty(),
-          "reader differs from the model: " + robustness::StoreDifference(streamStore, model.store));
+    if (const auto d = robustness::StoreDifference(streamStore, model.store); !d.empty())
+        Fail("reader differs from the model: " + d);
 }
 
 }  // namespace

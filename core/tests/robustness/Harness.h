@@ -3,7 +3,9 @@
 // The real commands wired to the stand-ins of the window, and the
 // bit-exact comparison of their state with the reference model.
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -42,6 +44,11 @@ struct FencedStore {
     core::PointStore store;
     std::array<unsigned char, 256> after{};
 };
+
+// How many array entries a stored count stands for.
+inline std::size_t EntriesOf(std::int32_t count) {
+    return static_cast<std::size_t>(std::clamp(count, 0, core::PointStore::Capacity));
+}
 
 inline constexpr core::WindowHandle kOwner = 0x5150;
 

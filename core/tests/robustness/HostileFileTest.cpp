@@ -232,13 +232,12 @@ refmodel::State ExpectedState(const refmodel::State& before, const Expected& exp
     refmodel::State want = before;
     if (expected.outcome != Outcome::Done) return want;
     want.store.count = expected.count;
-    const int entries = std::max(0, std::min(expected.count, 100));
-    for (int i = 0; i < entries && static_cast<std::size_t>(i) < expected.loaded.size(); ++i) {
-        const auto [x, y] = expected.loaded[static_cast<std::size_t>(i)];
-        want.store.x[static_cast<std::size_t>(i)] = want.store.readX = x;
-        want.store.y[static_cast<std::size_t>(i)] = want.store.readY = y;
-        refmodel::AddPoint(want.series1, i, x);
-        refmodel::AddPoint(want.series2, i, y);
+    for (std::size_t i = 0; i < EntriesOf(expected.count) && i < expected.loaded.size(); ++i) {
+        const auto [x, y] = expected.loaded[i];
+        want.store.x[i] = want.store.readX = x;
+        want.store.y[i] = want.store.readY = y;
+        refmodel::AddPoint(want.series1, static_cast<double>(i), x);
+        refmodel::AddPoint(want.series2, static_cast<double>(i), y);
     }
     return want;
 }
@@ -267,8 +266,8 @@ TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     TempDir dir;
     const std::string path = row.file(dir);
 
-    const auto entries = static_cast<std::size_t>(std::max(0, std::min(row.expected.count, 100)));
-    ASSERT_EQ(row.expected.loaded.size(), row.expected.outcome == Outcome::Done ? entries : 0u) << "bad table row";
+    ASSERT_EQ(row.expected.loaded.size(), row.expected.outcome == Outcome::Done ? EntriesOf(row.expected.count) : 0u)
+        << "bad table row";
     if (row.bytes) {  // the table and the reference model must agree
         World w;
         refmodel::State model = ModelOf(PlottedWindow(w));
