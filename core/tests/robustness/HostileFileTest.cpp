@@ -61,29 +61,29 @@ std::string RecordsOfPlot(int n) {
     return text;
 }
 
-// Where the load command is pointed: a file made of bytes, or a special path.
+// Where the load command is pointed, when not at a file of the row's bytes.
 using PathMaker = std::function<std::string(const TempDir&)>;
-
-PathMaker Bytes(std::string bytes) {
-    return [bytes = std::move(bytes)](const TempDir& dir) {
-        const auto path = dir / "hostile.txt";
-        WriteBytes(path, bytes);
-        return path.string();
-    };
-}
 
 struct Row {
     const char* name;
-    PathMaker file;
+    PathMaker special;  // unset: the file holds `bytes`
     Expected expected;
-    std::optional<std::string> bytes = std::nullopt;  // for the model's cross-check
+    std::optional<std::string> bytes = std::nullopt;  // also cross-checked with the model
     bool unprivileged = false;                         // load as a user without privileges
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 Row FileRow(const char* name, std::string bytes, Expected expected) {
-    return Row{name, Bytes(bytes), std::move(expected), bytes};
+    return Row{name, nullptr, std::move(expected), std::move(bytes)};
+}
+
+// The file the row's load is pointed at.
+std::string PathOf(const Row& row, const TempDir& dir) {
+    if (!row.bytes) return row.special(dir);
+    const auto path = dir / "hostile.txt";
+    WriteBytes(path, *row.bytes);
+    return path.string();
 }
 
 // 2^-1075, exactly halfway between 0 and the smallest denormal double.
@@ -264,7 +264,7 @@ class HostileFile : public ::testing::TestWithParam<Row> {};
 TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     const Row& row = GetParam();
     TempDir dir;
-    const std::string path = row.file(dir);
+    const std::string path = PathOf(row, dir);
 
     ASSERT_EQ(row.expected.loaded.size(), row.expected.outcome == Outcome::Done ? EntriesOf(row.expected.count) : 0u)
         << "bad table row";
