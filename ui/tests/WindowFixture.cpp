@@ -54,10 +54,10 @@ Points WindowTest::PointsOf(const TFastLineSeries& series)
     return points;
 }
 
-QByteArray PlottedFile()
+QByteArray WindowTest::PlottedFile()
 {
-    QByteArray bytes = "100\n";
-    for (int n = 1; n <= 100; ++n)
-        bytes += QByteArray::number(n) + "  " + QByteArray::number(n) + "  " + QByteArray::number(2 * n) + "  \n";
+    // The core's golden file of the same save.
+    const QByteArray bytes = ReadBytes(QStringLiteral(ASL_CORE_FIXTURES "/saved-after-plot.txt"));
+    EXPECT_FALSE(bytes.isEmpty()) << "cannot read the golden file";
     return bytes;
 }

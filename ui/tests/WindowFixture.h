@@ -36,10 +36,9 @@ protected:
     static QByteArray ReadBytes(const QString& path);
     static void WriteBytes(const QString& path, const QByteArray& bytes);
     static Points PointsOf(const TFastLineSeries& series);
+    // The array file a save writes after one "実行".
+    static QByteArray PlottedFile();
 
     std::unique_ptr<TForm1> window;
     QTemporaryDir folder;
 };
-
-// The array file a save writes after one "実行".
-QByteArray PlottedFile();
