@@ -22,19 +22,11 @@ std::unique_ptr<Ui::TForm1> BuildForm(TForm1* window)
     return form;
 }
 
-TOpenDialog* MakeOpenDialog(QWidget* owner)
+template <class Dialog>
+Dialog* MakeDialog(QWidget* owner, const char* name)
 {
-    auto* dialog = new TOpenDialog(owner);  // owned by the window
-    dialog->setObjectName(QStringLiteral("OpenDialog1"));
-    return dialog;
-}
-
-TSaveDialog* MakeSaveDialog(QWidget* owner)
-{
-    auto* dialog = new TSaveDialog(owner);  // owned by the window
-    dialog->setObjectName(QStringLiteral("SaveDialog1"));
-    dialog->SetFileName(QStringLiteral("x-y.txt"));
-    dialog->SetFilter(QStringLiteral(".txt|*.txt"));
+    auto* dialog = new Dialog(owner);  // owned by the window
+    dialog->setObjectName(QLatin1String(name));
     return dialog;
 }
 
@@ -61,8 +53,8 @@ TForm1::TForm1(QWidget* parent)
       Button1(form_->Button1),
       Button2(form_->Button2),
       Chart1(form_->Chart1),
-      OpenDialog1(MakeOpenDialog(this)),
-      SaveDialog1(MakeSaveDialog(this)),
+      OpenDialog1(MakeDialog<TOpenDialog>(this, "OpenDialog1")),
+      SaveDialog1(MakeDialog<TSaveDialog>(this, "SaveDialog1")),
       MainMenu1(form_->MainMenu1),
       File1(form_->File1),
       N1(form_->N1),
@@ -84,6 +76,9 @@ TForm1::TForm1(QWidget* parent)
     for (QLabel* label : {Label1, Label2, Label3})
         AutoSize(label);
     form_->ClientArea->setBackgroundRole(QPalette::Button);  // clBtnFace
+
+    SaveDialog1->SetFileName(QStringLiteral("x-y.txt"));
+    SaveDialog1->SetFilter(QStringLiteral(".txt|*.txt"));
 
     Chart1->SetTitle(QStringLiteral("y=x,y=2xのグラフ"));
     Chart1->SetLegendVisible(false);
