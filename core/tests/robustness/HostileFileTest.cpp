@@ -286,7 +286,6 @@ TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     EXPECT_EQ(RunInChild([&] { return LoadAndCompare(path, row.expected); }, limits), "");
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(HostileFiles()), RowTestName<::testing::TestParamInfo<Row>>);
 
 }  // namespace

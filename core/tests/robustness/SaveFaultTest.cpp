@@ -55,7 +55,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
         const auto saved = ReadBytes(path);
         if (!saved) return "nothing readable was saved";
         if (*saved != refmodel::SaveBytes(before.store)) return "saved bytes differ";
-        if (folderExists && Listing(folder) != listing) {
+        if (folderExists) {
             auto now = Listing(folder);
             now.erase(path.filename().string());
             auto was = listing;
@@ -135,7 +135,6 @@ TEST_P(SaveTo, ShowsItsWarningOrSucceeds) {
     // In a child, so that a save that blocks on its target fails instead of hanging.
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, GetParam().warning); }, ChildLimits{}), "");
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Targets, SaveTo, ::testing::ValuesIn(SaveTargets()), RowTestName<::testing::TestParamInfo<SaveTarget>>);
 
@@ -223,12 +222,15 @@ TEST(SaveFault, WriteBeyondTheFileSizeLimitWarnsAndKeepsTheOldBytes) {
               "");
 }
 
-// A small tmpfs mounted over a fresh folder; unmounted again at the end.
+// A small tmpfs mounted over a fresh folder in `dir`, holding the save
+// target with the old bytes; unmounted again at the end.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const fs::path& where, const char* options) : where_(where) {
+    SmallFileSystem(const TempDir& dir, const std::string& size) : where_(dir / "small") {
         fs::create_directory(where_);
-        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
+        const std::string options = "size=" + size + ",mode=0755";
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (mounted_) WriteBytes(Target(), kOldBytes);
     }
     ~SmallFileSystem() {
         if (mounted_) umount2(where_.c_str(), MNT_DETACH);
@@ -237,6 +239,8 @@ public:
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool Mounted() const { return mounted_; }
+    fs::path Target() const { return where_ / "x-y.txt"; }
+    fs::path operator/(const std::string& name) const { return where_ / name; }
     bool RemountReadOnly() {
         return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
@@ -246,28 +250,26 @@ private:
     bool mounted_ = false;
 };
 
+constexpr const char* kCannotMount = "cannot mount a tmpfs here (needs root and mount permission)";
+
 TEST(SaveFault, FullDiskWarnsAndKeepsTheOldBytes) {
     TempDir dir;
-    SmallFileSystem small(dir / "small", "size=16k,mode=0755");
-    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount permission)";
-    const auto path = dir / "small" / "x-y.txt";
-    WriteBytes(path, kOldBytes);
+    SmallFileSystem small(dir, "16k");
+    if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
     {  // fill every free block
-        std::ofstream filler(dir / "small" / "filler", std::ios::binary);
+        std::ofstream filler(small / "filler", std::ios::binary);
         const std::string block(4096, 'f');
         for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    EXPECT_EQ(SaveAndCompare(path, refmodel::kWriteWarning), "");
+    EXPECT_EQ(SaveAndCompare(small.Target(), refmodel::kWriteWarning), "");
 }
 
 TEST(SaveFault, ReadOnlyFileSystemIsRefused) {
     TempDir dir;
-    SmallFileSystem small(dir / "small", "size=64k,mode=0755");
-    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount permission)";
-    const auto path = dir / "small" / "x-y.txt";
-    WriteBytes(path, kOldBytes);
+    SmallFileSystem small(dir, "64k");
+    if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
     if (!small.RemountReadOnly()) GTEST_SKIP() << "cannot remount the tmpfs read-only";
-    EXPECT_EQ(SaveAndCompare(path, refmodel::kOpenWarning), "");
+    EXPECT_EQ(SaveAndCompare(small.Target(), refmodel::kOpenWarning), "");
 }
 
 // ---- the writer's own stream, failing at every byte ----
@@ -296,12 +298,9 @@ private:
 };
 
 TEST(WriterStream, FailureAtAnyByteLeavesTheStreamFailed) {
-    core::PointStore plotted;
-    for (int i = 0; i < 100; ++i) {
-        plotted.ArrayX[static_cast<std::size_t>(i)] = i + 1;
-        plotted.ArrayY[static_cast<std::size_t>(i)] = 2 * (i + 1);
-    }
-    plotted.PointCount = 100;
+    World w;
+    w.plot.Plot();
+    const core::PointStore& plotted = w.store;
     const std::string full = refmodel::SaveBytes(ModelOf(plotted));
     for (std::size_t room = 0; room <= full.size(); ++room) {
         FailingBuffer buffer(room);
