@@ -63,9 +63,9 @@ public:
         const auto roll = Pick(100);
         if (roll < 15) return Plot();
         if (roll < 25) return Clear();
-        if (roll < 50) return Save(PickSaveName());
+        if (roll < 50) return Save(PickName(false));
         if (roll < 55) return Cancelled(world_.saveDialog, "save cancelled", [this] { world_.files.Save(); });
-        if (roll < 72) return Load(PickName(), std::nullopt, "load");
+        if (roll < 72) return Load(PickName(true), std::nullopt, "load");
         if (roll < 82) return Load("fixture.txt", fixtures_[Pick(fixtures_.size())], "load a fixture");
         if (roll < 96) return Load("mutant.txt", Mutant(), "load a mutant");
         return Cancelled(world_.openDialog, "load cancelled", [this] { world_.files.Load(); });
@@ -76,19 +76,13 @@ public:
 private:
     std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
 
-    std::string PickName() {
+    // A name to save to, or with `orMissing` also one that never exists, to load.
+    std::string PickName(bool orMissing) {
         const auto roll = Pick(20);
         if (roll == 0) return kReadOnly;
         if (roll == 1) return kFolder;
         if (roll == 2) return kLink;
-        if (roll == 3) return "never-saved.txt";
-        return kNames[Pick(kNames.size())];
-    }
-    std::string PickSaveName() {
-        const auto roll = Pick(20);
-        if (roll == 0) return kReadOnly;
-        if (roll == 1) return kFolder;
-        if (roll == 2) return kLink;
+        if (roll == 3 && orMissing) return "never-saved.txt";
         return kNames[Pick(kNames.size())];
     }
     // The file a name stands for.
