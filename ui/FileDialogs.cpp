@@ -16,13 +16,13 @@ QStringList NameFilters(const QString& filter)
 }
 
 TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode)
-    : QObject(owner), owner_(owner), mode_(mode)
+    : QObject(owner), mode_(mode)
 {
 }
 
 bool TFileDialog::Execute()
 {
-    QFileDialog dialog(owner_);
+    QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite
                       | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(mode_);

@@ -28,7 +28,6 @@ protected:
     TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode);
 
 private:
-    QWidget* owner_;
     QFileDialog::AcceptMode mode_;
     QString fileName_;
     QString filter_;
