@@ -26,10 +26,10 @@ QString ApplicationTitle(const QString& executablePath)
 
 QString ErrorDisplayText(const QString& message)
 {
-    if (message.isEmpty())
-        return message;
-    const QList<uint> codePoints = message.toUcs4();
-    return codePoints.back() > u'.' ? message + QLatin1Char('.') : message;
+    // A character beyond 16 bits ends in a low surrogate, which sorts after "." as well.
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + QLatin1Char('.');
+    return message;
 }
 
 namespace {
