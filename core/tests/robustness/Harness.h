@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -185,7 +185,7 @@ inline std::int32_t CountFromValue(double v) {
 // passed through text mode. Once an extraction fails every later one fails.
 class Extractor {
 public:
-    explicit Extractor(std::string text, std::size_t pos = 0, bool failed = false)
+    Extractor(std::string text, std::size_t pos, bool failed)
         : text_(std::move(text)), pos_(pos), failed_(failed) {}
 
     std::optional<double> Next() {

@@ -2,21 +2,17 @@
 
 // File system and process helpers for the robustness tests.
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "TestFiles.h"
