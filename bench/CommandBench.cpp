@@ -1,39 +1,19 @@
 // The plot and load commands into series that already hold many points, with
 // the real chart behind the series operations.
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ArrayFile.h"
-#include "Dialogs.h"
+#include "Fakes.h"
 #include "FileCommands.h"
 #include "PlotCommands.h"
 #include "PointStore.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
+#include "TestFiles.h"
 
 namespace {
-
-class FakeDialog : public core::IFileDialog {
-public:
-    explicit FakeDialog(std::string name) : name_(std::move(name)) {}
-    bool Execute() override { return true; }
-    std::string FileName() const override { return name_; }
-
-private:
-    std::string name_;
-};
-
-class SilentMessageBox : public core::IMessageBox {
-public:
-    int MessageBoxA(core::WindowHandle, const std::string&, const std::string&, unsigned) override { return 1; }
-};
-
-class DotLocale : public core::IUserLocale {
-public:
-    char DecimalSeparator() const override { return '.'; }
-};
 
 // Two series holding what `points / 100` clicks on 実行 would have left.
 struct FilledChart {
@@ -75,7 +55,8 @@ void PlotCommand(benchmark::State& state) {
 
 void LoadCommand(benchmark::State& state) {
     FilledChart filled(state.range(0));
-    const std::string path = (std::filesystem::temp_directory_path() / "asl-bench-command.txt").string();
+    const testfiles::TempFolder folder;
+    const std::string path = folder / "plotted.txt";
     {
         core::PointStore plotted;
         core::PlotCommands(plotted, filled.chart).Plot();
@@ -83,9 +64,10 @@ void LoadCommand(benchmark::State& state) {
         core::WriteArrayFile(out, plotted);
     }
     core::PointStore store;
-    FakeDialog saveDialog(path), openDialog(path);
-    SilentMessageBox messageBox;
-    DotLocale locale;
+    fakes::FakeDialog saveDialog, openDialog;
+    openDialog.WillChoose(path);
+    fakes::FakeMessageBox messageBox;
+    fakes::FakeLocale locale('.');
     core::FileCommands commands(store, filled.chart, {saveDialog, openDialog, messageBox, 0, locale});
     for (auto _ : state) {
         commands.Load();

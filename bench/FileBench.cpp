@@ -2,13 +2,12 @@
 // reader of the same bytes.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ArrayFile.h"
 #include "PointStore.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -21,15 +20,6 @@ core::PointStore PlottedStore() {
     }
     store.PointCount = core::PointStore::Capacity;
     return store;
-}
-
-std::string TempFile(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 void WriteWithStdio(const std::string& path, const core::PointStore& store) {
@@ -59,23 +49,27 @@ void ReadWithStdio(const std::string& path, core::PointStore& store) {
 
 void SaveOurs(benchmark::State& state) {
     const core::PointStore store = PlottedStore();
-    const std::string path = TempFile("asl-bench-ours.txt");
+    const testfiles::TempFolder folder;
+    const std::string path = folder / "ours.txt";
     for (auto _ : state) {
         std::ofstream out(path);
         core::WriteArrayFile(out, store);
     }
-    WriteWithStdio(TempFile("asl-bench-stdio.txt"), store);
-    if (Contents(path) != Contents(TempFile("asl-bench-stdio.txt"))) state.SkipWithError("the two files differ");
+    WriteWithStdio(folder / "stdio.txt", store);
+    if (testfiles::ReadBytes(path) != testfiles::ReadBytes(folder / "stdio.txt"))
+        state.SkipWithError("the two files differ");
 }
 
 void SaveStdio(benchmark::State& state) {
     const core::PointStore store = PlottedStore();
-    const std::string path = TempFile("asl-bench-stdio.txt");
+    const testfiles::TempFolder folder;
+    const std::string path = folder / "stdio.txt";
     for (auto _ : state) WriteWithStdio(path, store);
 }
 
 void LoadOurs(benchmark::State& state) {
-    const std::string path = TempFile("asl-bench-load.txt");
+    const testfiles::TempFolder folder;
+    const std::string path = folder / "load.txt";
     WriteWithStdio(path, PlottedStore());
     core::PointStore store;
     for (auto _ : state) {
@@ -88,7 +82,8 @@ void LoadOurs(benchmark::State& state) {
 }
 
 void LoadStdio(benchmark::State& state) {
-    const std::string path = TempFile("asl-bench-load.txt");
+    const testfiles::TempFolder folder;
+    const std::string path = folder / "load.txt";
     WriteWithStdio(path, PlottedStore());
     core::PointStore store;
     for (auto _ : state) ReadWithStdio(path, store);
