@@ -5,9 +5,11 @@
 #include <QLineSeries>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <cstdint>
+#include <string>
 
 #include "BenchData.h"
+#include "Pairs.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
 
@@ -96,9 +98,31 @@ void UnchangedRepaint(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(chart.Grab());
 }
 
+constexpr std::int64_t PointCounts[] = {100, 10'000, 100'000, 1'000'000};
+constexpr std::int64_t Fewest = PointCounts[0];
+constexpr std::int64_t Most = PointCounts[std::size(PointCounts) - 1];
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(100)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const std::int64_t points : PointCounts) benchmark->Arg(points);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+
+std::vector<bench::Pair> RepaintPairs() {
+    std::vector<bench::Pair> pairs;
+    for (const std::string repaint : {"FullRepaint", "UnchangedRepaint"})
+        for (const std::int64_t points : PointCounts)
+            pairs.push_back({(repaint == "FullRepaint" ? "full repaint, " : "unchanged repaint, ") +
+                                 std::to_string(points) + " points per series",
+                             bench::RealTimeName(repaint + "/TChart", points),
+                             bench::RealTimeName(repaint + "/QtCharts", points),
+                             repaint == "FullRepaint" && points == Most ? "<= 0.1, and ours < 16 ms" : ""});
+    pairs.push_back({"unchanged repaint, TChart " + std::to_string(Most) + " / " + std::to_string(Fewest) + " points",
+                     bench::RealTimeName("UnchangedRepaint/TChart", Most),
+                     bench::RealTimeName("UnchangedRepaint/TChart", Fewest), "<= 2"});
+    return pairs;
+}
+
+[[maybe_unused]] const bool added = bench::AddPairs(RepaintPairs());
 
 }  // namespace
 

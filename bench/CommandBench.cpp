@@ -8,6 +8,7 @@
 #include "Fakes.h"
 #include "FileCommands.h"
 #include "PlotCommands.h"
+#include "Pairs.h"
 #include "PointStore.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
@@ -75,9 +76,28 @@ void LoadCommand(benchmark::State& state) {
     }
 }
 
+constexpr std::int64_t PointCounts[] = {0, 100'000, 1'000'000};
+constexpr std::int64_t Most = PointCounts[std::size(PointCounts) - 1];
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(0)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    for (const std::int64_t points : PointCounts) benchmark->Arg(points);
+    benchmark->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
+
+// Each size against an empty chart.
+std::vector<bench::Pair> CommandPairs() {
+    std::vector<bench::Pair> pairs;
+    for (const std::int64_t points : PointCounts) {
+        const std::string into = " into " + std::to_string(points) + " / into 0 points";
+        pairs.push_back({"load command" + into, bench::RealTimeName("LoadCommand", points),
+                         bench::RealTimeName("LoadCommand", 0), points == Most ? "ours < 10 ms" : ""});
+        pairs.push_back({"plot command" + into, bench::RealTimeName("PlotCommand", points),
+                         bench::RealTimeName("PlotCommand", 0), ""});
+    }
+    return pairs;
+}
+
+[[maybe_unused]] const bool added = bench::AddPairs(CommandPairs());
 
 }  // namespace
 

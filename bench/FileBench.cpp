@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ArrayFile.h"
+#include "Pairs.h"
 #include "PointStore.h"
 #include "TestFiles.h"
 
@@ -88,6 +89,11 @@ void LoadStdio(benchmark::State& state) {
     core::PointStore store;
     for (auto _ : state) ReadWithStdio(path, store);
 }
+
+[[maybe_unused]] const bool added = bench::AddPairs({
+    {"save: WriteArrayFile / stdio writer", "Save/WriteArrayFile", "Save/stdio", "<= 2"},
+    {"load: ReadArrayFile / stdio reader", "Load/ReadArrayFile", "Load/stdio", "<= 2"},
+});
 
 }  // namespace
 

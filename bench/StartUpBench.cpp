@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "FirstFrame.h"
+#include "Pairs.h"
 #include "TChart.h"
 #include "Unit1.h"
 
@@ -84,6 +85,14 @@ void InProcess(benchmark::State& state) { TakeTurns(state, ShowForm, ShowBareWin
 void WholeProgram(benchmark::State& state) {
     TakeTurns(state, [] { return RunProbe(ASL_PROBE_FORM); }, [] { return RunProbe(ASL_PROBE_BARE); });
 }
+
+// Both sides of each pair are counters of one benchmark.
+[[maybe_unused]] const bool added = bench::AddPairs({
+    {"start-up to first frame: TForm1 / bare QMainWindow", "StartUp/InProcess/real_time:ours",
+     "StartUp/InProcess/real_time:reference", "<= 1.2"},
+    {"start-up, whole program: TForm1 / bare QMainWindow", "StartUp/WholeProgram/real_time:ours",
+     "StartUp/WholeProgram/real_time:reference", "<= 1.2"},
+});
 
 }  // namespace
 
