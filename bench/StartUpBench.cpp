@@ -3,8 +3,6 @@
 // (the window alone), and as a whole program from exec to first frame. The
 // two sides take turns in one benchmark, so that a change of the machine's
 // load during the run touches both alike.
-#include <QChartView>
-#include <QMainWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
@@ -12,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "BareWindow.h"
 #include "FirstFrame.h"
 #include "Pairs.h"
 #include "TChart.h"
@@ -56,11 +55,7 @@ bool ShowForm() {
 }
 
 bool ShowBareWindow() {
-    auto window = std::make_unique<QMainWindow>();
-    auto* view = new QChartView(window.get());
-    window->setCentralWidget(view);
-    window->resize(561, 377);
-    bench::ShowUntilPainted(*window, *view->viewport());
+    bench::ShowBareWindow();
     return true;
 }
 
