@@ -14,9 +14,7 @@ struct Wave {
         state = state * 6364136223846793005u + 1442695040888963407u;
         return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
     }
-    double Y(std::int64_t i, double scale) {
-        return scale * (100.0 * std::sin(static_cast<double>(i) * 1e-4) + 10.0 * Noise());
-    }
+    double Y(std::int64_t i) { return 100.0 * std::sin(static_cast<double>(i) * 1e-4) + 10.0 * Noise(); }
 };
 
 // Calls add(x, y1, y2) for `count` points in ascending X.
@@ -25,7 +23,7 @@ void ForEachPoint(std::int64_t count, Add&& add) {
     Wave wave;
     for (std::int64_t i = 0; i < count; ++i) {
         const double x = static_cast<double>(i);
-        const double y1 = wave.Y(i, 1.0);
+        const double y1 = wave.Y(i);
         add(x, y1, 2.0 * y1 + 50.0);
     }
 }
