@@ -1,8 +1,6 @@
 #include "Pairs.h"
 
-#ifdef ASL_BENCH_WINDOW
 #include "Fonts.h"
-#endif
 
 namespace bench {
 
@@ -27,10 +25,6 @@ std::string RealTimeName(const std::string& name, std::int64_t argument) {
     return name + "/" + std::to_string(argument) + "/real_time";
 }
 
-void PrepareApplication() {
-#ifdef ASL_BENCH_WINDOW
-    fonts::InstallSubstitutions();
-#endif
-}
+void PrepareApplication() { fonts::InstallSubstitutions(); }
 
 }  // namespace bench
