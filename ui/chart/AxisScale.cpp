@@ -43,6 +43,25 @@ double NiceStep(double raw) {
     return raw;
 }
 
+// to_chars: the same text whatever the C locale says; "+ 0.0" makes -0 plain 0.
+std::string Decimal(double value, int decimals) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value + 0.0, std::chars_format::fixed, decimals).ptr;
+    std::string decimal(text, end);
+    // Without trailing zeros.
+    if (decimal.find('.') != std::string::npos) {
+        decimal.erase(decimal.find_last_not_of('0') + 1);
+        if (decimal.back() == '.') decimal.pop_back();
+    }
+    return decimal == "-0" ? "0" : decimal;
+}
+
+std::string WithExponent(double value, int digits) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value + 0.0, std::chars_format::general, digits).ptr;
+    return std::string(text, end);
+}
+
 }  // namespace
 
 std::vector<double> AxisScale::Ticks(int maxCount) const {
@@ -65,7 +84,7 @@ std::vector<double> AxisScale::Ticks(int maxCount) const {
     return ticks;
 }
 
-std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
+std::vector<std::string> AxisScale::Labels(const std::vector<double>& ticks) {
     double largest = 0.0;
     double smallestGap = HUGE_VAL;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -74,22 +93,13 @@ std::string AxisScale::Label(double value, const std::vector<double>& ticks) {
     }
     if (!(smallestGap > 0) || !std::isfinite(smallestGap)) smallestGap = largest > 0 ? largest : 1.0;
     const int gapExponent = static_cast<int>(std::floor(std::log10(smallestGap)));
-    value += 0.0;  // no "-0"
-    // to_chars: the same text whatever the C locale says.
-    char text[64];
-    if (largest < 1e15 && gapExponent >= -6) {
-        // Ordinary magnitudes as plain decimals, without trailing zeros.
-        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                       std::max(0, -gapExponent)).ptr;
-        std::string plain(text, end);
-        if (plain.find('.') != std::string::npos) {
-            plain.erase(plain.find_last_not_of('0') + 1);
-            if (plain.back() == '.') plain.pop_back();
-        }
-        return plain == "-0" ? "0" : plain;
-    }
+    // Ordinary magnitudes as plain decimals, the rest with an exponent.
+    const bool plain = largest < 1e15 && gapExponent >= -6;
     const int largestExponent = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
     const int digits = std::clamp(largestExponent - gapExponent + 1, 1, 17);
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
-    return std::string(text, end);
+
+    std::vector<std::string> labels;
+    for (const double value : ticks)
+        labels.push_back(plain ? Decimal(value, std::max(0, -gapExponent)) : WithExponent(value, digits));
+    return labels;
 }

@@ -41,8 +41,9 @@ public:
 
     // Round tick values inside the range, at most about `maxCount` of them.
     std::vector<double> Ticks(int maxCount) const;
-    // A plain-number label, precise enough to tell neighbouring ticks apart.
-    static std::string Label(double value, const std::vector<double>& ticks);
+    // Plain-number labels of the ticks, one each, all as precise as it takes
+    // to tell neighbouring ticks apart.
+    static std::vector<std::string> Labels(const std::vector<double>& ticks);
 
     bool operator==(const AxisScale& other) const {
         return low_ == other.low_ && high_ == other.high_;

@@ -16,10 +16,11 @@ const QColor AxisColour = Qt::black;
 
 std::vector<AxisTick> Ticks(const AxisScale& scale, const std::vector<double>& values, double start, double length,
                             const QFontMetrics& metrics) {
+    const std::vector<std::string> labels = AxisScale::Labels(values);
     std::vector<AxisTick> ticks;
-    for (const double value : values) {
-        const QString label = QString::fromStdString(AxisScale::Label(value, values));
-        const auto pixel = static_cast<int>(std::lround(scale.ToPixel(value, start, length)));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString label = QString::fromStdString(labels[i]);
+        const auto pixel = static_cast<int>(std::lround(scale.ToPixel(values[i], start, length)));
         ticks.push_back({pixel, label, metrics.horizontalAdvance(label)});
     }
     return ticks;
@@ -62,7 +63,7 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
 
     const int plotLeft = Margin + yLabelWidth + TickLength + 2;
     const int widestX = axisMetrics.horizontalAdvance(
-        QString::fromStdString(AxisScale::Label(x.High(), {x.Low(), x.High()})));
+        QString::fromStdString(AxisScale::Labels({x.Low(), x.High()}).back()));
     const int legendGap = legendWidth > 0 ? Margin + legendWidth : 0;
     const int plotRight = size.width() - 1 - Margin - legendGap - widestX / 2;
     const int plotWidth = plotRight - plotLeft;

@@ -18,12 +18,6 @@ struct ScaleCase {
 
 class AxisScales : public ::testing::TestWithParam<ScaleCase> {};
 
-std::vector<std::string> LabelsOf(const std::vector<double>& ticks) {
-    std::vector<std::string> labels;
-    for (const double tick : ticks) labels.push_back(AxisScale::Label(tick, ticks));
-    return labels;
-}
-
 TEST_P(AxisScales, CoverTheDataWithRoundTicksInside) {
     const ScaleCase& c = GetParam();
     const AxisScale scale = AxisScale::Fit(true, c.min, c.max);
@@ -52,7 +46,7 @@ TEST_P(AxisScales, CoverTheDataWithRoundTicksInside) {
         EXPECT_NEAR(linear(tick), pixel, 0.01) << tick;
     }
     if (!c.labels.empty()) {
-        EXPECT_EQ(LabelsOf(ticks), c.labels);
+        EXPECT_EQ(AxisScale::Labels(ticks), c.labels);
     }
 }
 
