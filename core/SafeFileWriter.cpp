@@ -66,7 +66,9 @@ std::optional<TempFile> CreateTempBeside(const fs::path& destination) {
     const fs::path folder = FolderOf(destination);
     // Named after the target, so that one left by a crash is recognised; cut
     // short so that the name stays within the file system's limit.
-    const std::string stem = "." + destination.filename().string().substr(0, 200) + ".tmp";
+    std::string stem = ".";  // appended, not concatenated: GCC 12 warns falsely on "." + string
+    stem += destination.filename().string().substr(0, 200);
+    stem += ".tmp";
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {

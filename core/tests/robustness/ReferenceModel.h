@@ -64,11 +64,11 @@ inline constexpr const char* kWriteWarning = "ファイルに書き込めませ�
 inline constexpr const char* kWarningCaption = "警告";
 
 inline std::string ConvertErrorMessage(std::string_view text) {
-    return "'" + std::string(text) + "' は浮動小数点数ではありません";
+    return std::string("'").append(text).append("' は浮動小数点数ではありません");
 }
 
 inline std::string OpenErrorMessage(std::string_view name) {
-    return "'" + std::string(name) + "' を開けませんでした";
+    return std::string("'").append(name).append("' を開けませんでした");
 }
 
 // strtod in the "C" locale whatever the process's locale is.
