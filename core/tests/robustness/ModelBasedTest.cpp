@@ -34,8 +34,9 @@ const std::string kLinked = "a.txt";
 const std::vector<std::string> kHostileTokens = {
     "1e999", "-1e999", "nan", "inf", "0x10", "1.5.3", "12abc", "-0", "1e-320", "1e308", "99999999999",
     "",      ".",      "-",   "1e",  "1e+",  "+7",    "0.5",   "\t",  "\r",     "\x1A", std::string(1, '\0')};
-const std::vector<std::string> kCountLines = {"-3", "12.9", "1,5", " 7 ", "1e2", "1234567890", "101", "0",
-                                              ".",  ",",    "+",   "1e",  "-2147483649", "37", "100", "\t5"};
+const std::vector<std::string> kCountLines = {
+    "-3", "12.9", "1,5", " 7 ", "1e2", "1234567890", "101", "0", ".", ",", "+", "1e", "-2147483649", "37", "100",
+    "\t5", "e5", "-e2", "+-7", "--2", "- 1", "-,", " .e3 ", "2E+1", "5e-", "3e-1", "-1e999"};
 
 std::vector<std::string> Fixtures() {
     std::vector<std::string> files;

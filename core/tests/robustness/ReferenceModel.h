@@ -7,14 +7,18 @@
 
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace refmodel {
@@ -138,38 +142,53 @@ inline std::string TextMode(std::string_view raw) {
     return out;
 }
 
-// The count line's conversion: spaces, sign, digits with the user's
-// separator, an exponent whose digits may be missing, spaces, nothing else.
+// The count line's accepted forms as one pattern: spaces, a sign, digits
+// around the user's separator (one side may be empty, not both the digits and
+// the separator), an exponent mark whose sign and digits may be missing,
+// spaces. Groups: 1 sign, 2 integer digits, 3 fraction digits, 4 exponent.
+inline const std::regex& CountPattern(char separator) {
+    static std::map<char, std::regex> patterns;
+    auto known = patterns.find(separator);
+    if (known != patterns.end()) return known->second;
+    std::string sep(1, separator);
+    if (!std::isalnum(static_cast<unsigned char>(separator))) sep.insert(0, 1, '\\');
+    const std::string pattern = " *([+-]?)(?=[0-9]|" + sep + ")([0-9]*)(?:" + sep +
+                                "([0-9]*))?(?:[eE]([+-]?[0-9]*))? *";
+    return patterns.emplace(separator, std::regex(pattern)).first->second;
+}
+
+// from_chars says "out of range" for both ends: the power of ten of the first
+// significant digit tells an overflow (an error) from an underflow (a zero).
+inline bool Overflows(const std::string& integer, const std::string& fraction, std::string_view exponent) {
+    const std::string digits = integer + fraction;
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return false;  // zero is never out of range
+    const long long power = static_cast<long long>(integer.size()) - static_cast<long long>(first) - 1;
+    if (exponent.empty() || exponent == "+" || exponent == "-") return power > 0;
+    long long e = 0;
+    const char* from = exponent.data() + (exponent.front() == '+' ? 1 : 0);
+    if (std::from_chars(from, exponent.data() + exponent.size(), e).ec != std::errc{})
+        return exponent.front() != '-';  // an exponent beyond any double's range
+    return e > -power;
+}
+
 inline std::optional<double> CountTextToFloat(std::string_view text, char separator) {
-    std::size_t p = 0;
-    auto skipSpaces = [&] { while (p < text.size() && text[p] == ' ') ++p; };
-    std::string normal;
-    skipSpaces();
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) normal += text[p++];
-    std::size_t digits = 0;
-    while (p < text.size() && IsDigit(text[p])) { normal += text[p++]; ++digits; }
-    bool separatorSeen = false;
-    if (p < text.size() && text[p] == separator) {
-        separatorSeen = true;
-        ++p;
-        normal += '.';
-        while (p < text.size() && IsDigit(text[p])) { normal += text[p++]; ++digits; }
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_match(text.begin(), text.end(), m, CountPattern(separator))) return std::nullopt;
+    const bool negative = m.str(1) == "-";
+    const std::string integer = m.str(2);
+    const std::string fraction = m.str(3);
+    const std::string exponent = m.str(4);
+    // from_chars takes no "+" and no lone point.
+    std::string number = (negative ? "-" : "") + (integer.empty() ? "0" : integer) + "." + fraction;
+    if (exponent.find_first_of("0123456789") != std::string::npos) number += "e" + exponent;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (Overflows(integer, fraction, exponent)) return std::nullopt;
+        return negative ? -0.0 : 0.0;
     }
-    if (digits == 0 && !separatorSeen) return std::nullopt;
-    if (digits == 0) normal += '0';  // a lone separator is zero
-    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-        ++p;
-        std::string exponent;
-        if (p < text.size() && (text[p] == '+' || text[p] == '-')) exponent += text[p++];
-        std::size_t expDigits = 0;
-        while (p < text.size() && IsDigit(text[p])) { exponent += text[p++]; ++expDigits; }
-        if (expDigits > 0) normal += "e" + exponent;
-    }
-    skipSpaces();
-    if (p != text.size()) return std::nullopt;
-    const char* end = nullptr;
-    const double value = CStrtod(normal, &end);
-    if (std::isinf(value)) return std::nullopt;
+    if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
     return value;
 }
 
