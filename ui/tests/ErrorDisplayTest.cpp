@@ -101,8 +101,8 @@ TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("/usr/bin/array-save-load"), QStringLiteral("array-save-load")},
         {QStringLiteral("/opt/x/Array-Save-Load"), QStringLiteral("Array-save-load")},
-        {QStringLiteral("/a.b/PROJECT1.EXE"), QStringLiteral("Project1")},
-        {QStringLiteral("tool.v2.bin"), QStringLiteral("tool")},
+        {QStringLiteral("/a.b/ARRAY-SAVE-LOAD.BIN"), QStringLiteral("Array-save-load")},
+        {QStringLiteral("my.tool.x"), QStringLiteral("my")},
         {QStringLiteral("配列ABC"), QStringLiteral("配列abc")},
     };
     for (const auto& [path, title] : cases)
