@@ -53,7 +53,10 @@ struct CountCase {
     bool recordsRead = true;            // false: the count line failed the stream
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) { *os << '"' << c.line << "\" with '" << c.separator << '\''; }
+// Also the row's test name: escaped, so that a tab shows.
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.line) << " with '" << c.separator << '\'';
+}
 
 class CountLine : public ::testing::TestWithParam<CountCase> {};
 

@@ -15,7 +15,10 @@ struct Case {
     std::optional<double> value;  // nothing: EConvertError
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << "\" with '" << c.separator << '\''; }
+// Also the row's test name: escaped, so that a tab or a line end shows.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text) << " with '" << c.separator << '\'';
+}
 
 class StrToFloatForms : public ::testing::TestWithParam<Case> {};
 

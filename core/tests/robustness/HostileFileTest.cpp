@@ -286,7 +286,8 @@ TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     EXPECT_EQ(RunInChild([&] { return LoadAndCompare(path, row.expected); }, limits), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(HostileFiles()), RowTestName<::testing::TestParamInfo<Row>>);
+// Rows keep their numbers: ctest shows each row's printed name in place of the number.
+INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(HostileFiles()));
 
 }  // namespace
 }  // namespace robustness
