@@ -4,9 +4,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -57,8 +59,10 @@ TEST_F(WindowTest, ControlsStandWhereDesigned)
         EXPECT_EQ(widget->parentWidget(), window->centralWidget());
         EXPECT_EQ(widget->pos(), control.geometry.topLeft());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            // Sized to the text like the designed labels: a substitute font may need a pixel more.
-            EXPECT_EQ(label->size(), control.geometry.size().expandedTo(label->sizeHint()));
+            // The designed box, grown at most a little where a substitute font needs it
+            // (that the text fits is LabelTextsFitTheirDesignedBoxes).
+            EXPECT_GE(label->width(), control.geometry.width());
+            EXPECT_GE(label->height(), control.geometry.height());
             EXPECT_LE(label->width() - control.geometry.width(), 2);
             EXPECT_LE(label->height() - control.geometry.height(), 2);
         } else {
@@ -121,15 +125,14 @@ TEST_F(WindowTest, ComponentsAreOwnedByTheWindowInDesignOrder)
     EXPECT_EQ(window->Store(), core::PointStore{});
 }
 
+// The legend, the flat view and the line colours are seen in what the chart
+// draws (ChartDrawsThinLinesInTheDesignedColoursAndNoLegend); the texts and
+// fonts are checked here.
 TEST_F(WindowTest, ChartIsSetAsDesigned)
 {
     EXPECT_EQ(window->Chart1->Title(), QStringLiteral("y=x,y=2xのグラフ"));
-    EXPECT_FALSE(window->Chart1->LegendVisible());
-    EXPECT_FALSE(window->Chart1->View3D());
     EXPECT_EQ(window->Chart1->AxisFont().family(), QStringLiteral("ＭＳ Ｐ明朝"));
     EXPECT_EQ(window->Chart1->AxisFont().pixelSize(), 12);
-    EXPECT_EQ(window->Series1->SeriesColor(), QColor(255, 0, 0));
-    EXPECT_EQ(window->Series2->SeriesColor(), QColor(0, 128, 0));
 }
 
 TEST_F(WindowTest, JapaneseTextsUseJapaneseFontsOfTwelvePixels)
@@ -172,8 +175,16 @@ TEST_F(WindowTest, LabelTextsFitTheirDesignedBoxes)
     }
 }
 
-TEST_F(WindowTest, ClientAreaHasTheButtonFaceColour)
+TEST_F(WindowTest, ClientAreaIsPaintedInTheButtonFaceColour)
 {
-    EXPECT_EQ(window->centralWidget()->backgroundRole(), QPalette::Button);
-    EXPECT_TRUE(window->centralWidget()->autoFillBackground());
+    // Colours unlike each other, so that the pixel tells which one was used.
+    QPalette palette = window->palette();
+    const QColor buttonFace(12, 200, 34);
+    palette.setColor(QPalette::Button, buttonFace);
+    palette.setColor(QPalette::Window, QColor(250, 250, 250));
+    window->setPalette(palette);
+    const QImage client = window->centralWidget()->grab().toImage();
+    // Empty places: left of the chart, above and below the labels and buttons.
+    for (const QPoint place : {QPoint(10, 10), QPoint(120, 100), QPoint(10, 360)})
+        EXPECT_EQ(client.pixelColor(place), buttonFace) << place.x() << "," << place.y();
 }

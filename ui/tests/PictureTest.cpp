@@ -33,6 +33,26 @@ std::map<int, double> MeanRowByColumn(const QImage& image, Match matches)
     return rows;
 }
 
+// For each column of `image`, how many rows lie from the first to the last
+// pixel that `matches` picks.
+template <class Match>
+std::map<int, int> RowSpanByColumn(const QImage& image, Match matches)
+{
+    std::map<int, int> spans;
+    for (int x = 0; x < image.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (matches(image.pixelColor(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top >= 0)
+            spans[x] = bottom - top + 1;
+    }
+    return spans;
+}
+
 int DarkPixels(const QImage& image)
 {
     int dark = 0;
@@ -72,6 +92,26 @@ TEST_F(WindowTest, ExecuteDrawsARedAndAGreenLineInThePlotArea)
     const QRect chartArea = window->Chart1->geometry().translated(window->centralWidget()->pos());
     for (const auto& [x, row] : MeanRowByColumn(whole, IsRed))
         EXPECT_TRUE(chartArea.contains(x, static_cast<int>(row))) << x << "," << row;
+}
+
+TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColoursAndNoLegend)
+{
+    Click(window->Button1);
+    const QImage chart = window->Chart1->grab().toImage();
+    const QColor clRed(255, 0, 0);
+    const QColor clGreen(0, 128, 0);
+    int rightmost = 0;
+    for (const QColor& colour : {clRed, clGreen}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        const auto rows = RowSpanByColumn(chart, [&](QColor c) { return c == colour; });
+        ASSERT_GT(rows.size(), static_cast<std::size_t>(chart.width() / 2));
+        // A flat chart draws each line as a thin stroke; a 3-D one would give it depth.
+        for (const auto& [x, span] : rows)
+            EXPECT_LE(span, 3) << "column " << x;
+        rightmost = std::max(rightmost, rows.rbegin()->first);
+    }
+    // With no legend to make room for, the lines run on to the right edge.
+    EXPECT_GT(rightmost, chart.width() - 40);
 }
 
 TEST_F(WindowTest, JapaneseLabelsAreDrawn)
