@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ArrayFile.h"
 #include "OutputFile.h"
@@ -202,6 +204,71 @@ TEST_F(SafeFileWriterTest, AnExceptionWhileWritingLeavesTheOldBytesAndNoNewFile)
                  std::runtime_error);
     EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+}
+
+// The modes of the files the process holds open in `folder`, named or not,
+// each file once however many descriptors it has.
+std::vector<mode_t> ModesOfOpenFilesIn(const fs::path& folder) {
+    std::map<ino_t, mode_t> modes;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path file = fs::read_symlink(entry.path(), ec);
+        if (ec || file.parent_path() != folder) continue;
+        struct stat st {};
+        const int fd = std::stoi(entry.path().filename().string());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) modes[st.st_ino] = st.st_mode & 07777;
+    }
+    std::vector<mode_t> result;
+    for (const auto& [inode, mode] : modes) result.push_back(mode);
+    return result;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        i += length;
+    }
+    return true;
+}
+
+// While the new content is written, no one but the owner may read it,
+// whatever mode the old file or the umask would give it in the end.
+TEST_F(SafeFileWriterTest, TheNewContentIsReadableByTheOwnerAloneWhileItIsWritten) {
+    const std::string existing = folder / "private.txt";
+    WriteBytes(existing, OldBytes);
+    ::chmod(existing.c_str(), 0644);
+    for (const std::string& target : {existing, folder / "new.txt"}) {
+        std::vector<mode_t> modes;
+        EXPECT_EQ(core::SafeFileWriter{}.Write(target,
+                                               [&](std::ostream& out) {
+                                                   out << NewBytes;
+                                                   modes = ModesOfOpenFilesIn(folder.Path());
+                                               }),
+                  SaveOutcome::Saved);
+        EXPECT_EQ(modes, std::vector<mode_t>{0600u}) << target;
+        EXPECT_EQ(Permissions(target), 0644u) << target;
+    }
+}
+
+// A long name's temporary name is cut short at a character, never inside one.
+TEST_F(SafeFileWriterTest, ATempNameCutShortIsStillUtf8) {
+    std::string name;
+    for (int i = 0; i < 70; ++i) name += "あ";  // 210 bytes
+    const std::string target = folder / name;
+    WriteBytes(target, OldBytes);
+    std::vector<std::string> seen;
+    EXPECT_EQ(core::SafeFileWriter{}.Write(target,
+                                           [&](std::ostream& out) {
+                                               out << NewBytes;
+                                               seen = folder.Names();
+                                           }),
+              SaveOutcome::Saved);
+    for (const auto& each : seen) EXPECT_TRUE(IsUtf8(each)) << each;
+    EXPECT_EQ(ReadBytes(target), NewBytes);
 }
 
 // A real full disk: the writer's stream reports it, not only at the end.

@@ -1,0 +1,112 @@
+// Saves ended by SIGKILL at any moment, and saves of two processes at once:
+// the target always holds one whole content, and what a dead save left
+// behind is gone once the next save of the same file has run.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SafeFileWriter.h"
+#include "TestSupport.h"
+
+namespace robustness {
+namespace {
+
+// Two contents of different sizes, large enough to take many writes.
+const std::string kOld(40000, 'o');
+const std::string kNew(90000, 'n');
+
+core::SaveOutcome Save(const fs::path& target, const std::string& bytes) {
+    return core::SafeFileWriter{}.Write(target.string(), [&](std::ostream& out) { out << bytes; });
+}
+
+// Every name in the folder but the target's.
+std::vector<std::string> Leftovers(const fs::path& target) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        if (entry.path().filename() != target.filename()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Empty when the target holds one of the two contents whole.
+std::string WholeContent(const fs::path& target) {
+    const auto bytes = ReadBytes(target);
+    if (!bytes) return "the target is gone";
+    if (*bytes != kOld && *bytes != kNew) return "torn target of " + std::to_string(bytes->size()) + " bytes";
+    return {};
+}
+
+void SleepMicroseconds(long microseconds) {
+    const timespec pause{0, microseconds * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+TEST(Crash, SavesKilledAtRandomMomentsLeaveAWholeTargetAndNothingAfterTheNextSave) {
+    TempDir dir;
+    const auto target = dir / "x-y.txt";
+    WriteBytes(target, kOld);
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<long> delay(0, 4000);
+    constexpr int kMaxKills = 300;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int kills = 0;
+    int killsThatLeftFiles = 0;
+    for (; kills < kMaxKills && std::chrono::steady_clock::now() < deadline; ++kills) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) {
+                Save(target, kNew);
+                Save(target, kOld);
+            }
+        }
+        SleepMicroseconds(delay(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(WholeContent(target), "") << "after kill " << kills;
+        if (!Leftovers(target).empty()) ++killsThatLeftFiles;
+        ASSERT_EQ(Save(target, kOld), core::SaveOutcome::Saved);
+        ASSERT_EQ(Leftovers(target), std::vector<std::string>{}) << "after kill " << kills << " and the next save";
+    }
+    std::printf("%d kills, %d left a file behind until the next save\n", kills, killsThatLeftFiles);
+    EXPECT_GE(kills, 50);
+}
+
+// Two processes saving the same file round after round: every save of each
+// succeeds (none loses its new file to the other's clean-up), the target
+// ends whole and nothing is left beside it.
+TEST(Crash, TwoProcessesSavingTheSameFileAtOnceBothSucceed) {
+    TempDir dir;
+    const auto target = dir / "x-y.txt";
+    WriteBytes(target, kOld);
+    constexpr int kRounds = 300;
+    auto saver = [&](const std::string& bytes) {
+        return [&target, &bytes] {
+            int failed = 0;
+            for (int round = 0; round < kRounds; ++round)
+                if (Save(target, bytes) != core::SaveOutcome::Saved) ++failed;
+            return failed == 0 ? std::string() : std::to_string(failed) + " saves failed";
+        };
+    };
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) _exit(RunInChild(saver(kNew), ChildLimits{}).empty() ? 0 : 1);
+    EXPECT_EQ(RunInChild(saver(kOld), ChildLimits{}), "");
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+    EXPECT_EQ(WholeContent(target), "");
+    EXPECT_EQ(Leftovers(target), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace robustness
