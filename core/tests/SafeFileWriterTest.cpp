@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -235,39 +236,67 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
+// Both kinds of new file: unnamed while written, and the named one of file
+// systems without unnamed files.
+class SafeFileWriterTempTest : public SafeFileWriterTest, public ::testing::WithParamInterface<bool> {
+protected:
+    core::SafeFileWriter Writer(std::function<void(core::SaveStep, int)> onStep = {}) const {
+        return core::SafeFileWriter(core::SaveProbe{std::move(onStep), GetParam()});
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTempTest, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "Named" : "Unnamed"; });
+
 // While the new content is written, no one but the owner may read it,
-// whatever mode the old file or the umask would give it in the end.
-TEST_F(SafeFileWriterTest, TheNewContentIsReadableByTheOwnerAloneWhileItIsWritten) {
-    const std::string existing = folder / "private.txt";
+// whatever mode the old file or the umask give it in the end; it has that
+// mode before it gets the name that puts it in the target's place.
+TEST_P(SafeFileWriterTempTest, TheNewContentIsReadableByTheOwnerAloneUntilItIsComplete) {
+    const std::string existing = folder / "shared.txt";
     WriteBytes(existing, OldBytes);
     ::chmod(existing.c_str(), 0644);
-    for (const std::string& target : {existing, folder / "new.txt"}) {
-        std::vector<mode_t> modes;
-        EXPECT_EQ(core::SafeFileWriter{}.Write(target,
-                                               [&](std::ostream& out) {
-                                                   out << NewBytes;
-                                                   modes = ModesOfOpenFilesIn(folder.Path());
-                                               }),
+    const mode_t mask = ::umask(027);
+    for (const auto& [target, finalMode] : {std::pair{existing, 0644u}, std::pair{folder / "new.txt", 0640u}}) {
+        std::vector<mode_t> whileWritten;
+        std::map<core::SaveStep, mode_t> atStep;
+        const auto writer = Writer([&](core::SaveStep step, int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) atStep[step] = st.st_mode & 07777;
+        });
+        EXPECT_EQ(writer.Write(target,
+                               [&](std::ostream& out) {
+                                   out << NewBytes;
+                                   whileWritten = ModesOfOpenFilesIn(folder.Path());
+                               }),
                   SaveOutcome::Saved);
-        EXPECT_EQ(modes, std::vector<mode_t>{0600u}) << target;
-        EXPECT_EQ(Permissions(target), 0644u) << target;
+        EXPECT_EQ(whileWritten, std::vector<mode_t>{0600u}) << target;
+        EXPECT_EQ(atStep[core::SaveStep::TempCreated], 0600u) << target;
+        EXPECT_EQ(atStep[core::SaveStep::TempNamed], finalMode) << target;
+        EXPECT_EQ(Permissions(target), finalMode) << target;
     }
+    ::umask(mask);
 }
 
 // A long name's temporary name is cut short at a character, never inside one.
-TEST_F(SafeFileWriterTest, ATempNameCutShortIsStillUtf8) {
+TEST_P(SafeFileWriterTempTest, ATempNameCutShortIsStillUtf8) {
     std::string name;
     for (int i = 0; i < 70; ++i) name += "あ";  // 210 bytes
     const std::string target = folder / name;
     WriteBytes(target, OldBytes);
-    std::vector<std::string> seen;
-    EXPECT_EQ(core::SafeFileWriter{}.Write(target,
-                                           [&](std::ostream& out) {
-                                               out << NewBytes;
-                                               seen = folder.Names();
-                                           }),
+    std::vector<std::string> whileWritten;
+    std::vector<std::string> named;
+    const auto writer = Writer([&](core::SaveStep step, int) {
+        if (step == core::SaveStep::TempNamed) named = folder.Names();
+    });
+    EXPECT_EQ(writer.Write(target,
+                           [&](std::ostream& out) {
+                               out << NewBytes;
+                               whileWritten = folder.Names();
+                           }),
               SaveOutcome::Saved);
-    for (const auto& each : seen) EXPECT_TRUE(IsUtf8(each)) << each;
+    ASSERT_EQ(named.size(), 2u);
+    for (const auto& each : named) EXPECT_TRUE(IsUtf8(each)) << each;
+    for (const auto& each : whileWritten) EXPECT_TRUE(IsUtf8(each)) << each;
     EXPECT_EQ(ReadBytes(target), NewBytes);
 }
 

@@ -24,8 +24,8 @@ namespace {
 const std::string kOld(40000, 'o');
 const std::string kNew(90000, 'n');
 
-core::SaveOutcome Save(const fs::path& target, const std::string& bytes) {
-    return core::SafeFileWriter{}.Write(target.string(), [&](std::ostream& out) { out << bytes; });
+core::SaveOutcome Save(const fs::path& target, const std::string& bytes, const core::SaveProbe& probe = {}) {
+    return core::SafeFileWriter{probe}.Write(target.string(), [&](std::ostream& out) { out << bytes; });
 }
 
 // Every name in the folder but the target's.
@@ -49,7 +49,15 @@ void SleepMicroseconds(long microseconds) {
     nanosleep(&pause, nullptr);
 }
 
-TEST(Crash, SavesKilledAtRandomMomentsLeaveAWholeTargetAndNothingAfterTheNextSave) {
+class RandomKills : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RandomKills, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+
+// A child saves over the target in a loop and is killed at a random moment,
+// a few hundred times; after each kill the parent checks and saves once.
+TEST_P(RandomKills, LeaveAWholeTargetAndNothingAfterTheNextSave) {
+    const core::SaveProbe probe{{}, GetParam()};
     TempDir dir;
     const auto target = dir / "x-y.txt";
     WriteBytes(target, kOld);
@@ -64,8 +72,8 @@ TEST(Crash, SavesKilledAtRandomMomentsLeaveAWholeTargetAndNothingAfterTheNextSav
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (;;) {
-                Save(target, kNew);
-                Save(target, kOld);
+                Save(target, kNew, probe);
+                Save(target, kOld, probe);
             }
         }
         SleepMicroseconds(delay(random));
@@ -81,19 +89,52 @@ TEST(Crash, SavesKilledAtRandomMomentsLeaveAWholeTargetAndNothingAfterTheNextSav
     EXPECT_GE(kills, 50);
 }
 
+// A save killed after each of its steps in turn, with either kind of new file.
+TEST(Crash, ASaveKilledAfterAnyStepLeavesAWholeTargetAndNothingAfterTheNextSave) {
+    using core::SaveStep;
+    for (const bool namedTempOnly : {false, true}) {
+        for (const SaveStep last :
+             {SaveStep::TempCreated, SaveStep::ContentWritten, SaveStep::TempNamed, SaveStep::Replaced}) {
+            TempDir dir;
+            const auto target = dir / "x-y.txt";
+            WriteBytes(target, kOld);
+            const core::SaveProbe killer{[last](SaveStep step, int) {
+                                             if (step == last) raise(SIGKILL);
+                                         },
+                                         namedTempOnly};
+            EXPECT_EQ(RunInChild([&] { return Save(target, kNew, killer) == core::SaveOutcome::Saved ? "" : "failed"; },
+                                 ChildLimits{}),
+                      "child ended by signal 9 ");
+            const std::string where = "killed after step " + std::to_string(static_cast<int>(last)) +
+                                      (namedTempOnly ? " (named temp)" : " (unnamed temp)");
+            EXPECT_EQ(WholeContent(target), "") << where;
+            EXPECT_EQ(ReadBytes(target), last == SaveStep::Replaced ? kNew : kOld) << where;
+            EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
+            EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where;
+        }
+    }
+}
+
 // Two processes saving the same file round after round: every save of each
 // succeeds (none loses its new file to the other's clean-up), the target
-// ends whole and nothing is left beside it.
-TEST(Crash, TwoProcessesSavingTheSameFileAtOnceBothSucceed) {
+// ends whole and nothing is left beside it. Named temps, which the other's
+// clean-up can see while they are written, are the harder case.
+class TwoProcesses : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwoProcesses, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+
+TEST_P(TwoProcesses, SavingTheSameFileAtOnceBothSucceed) {
+    const core::SaveProbe probe{{}, GetParam()};
     TempDir dir;
     const auto target = dir / "x-y.txt";
     WriteBytes(target, kOld);
     constexpr int kRounds = 300;
     auto saver = [&](const std::string& bytes) {
-        return [&target, &bytes] {
+        return [&target, &bytes, &probe] {
             int failed = 0;
             for (int round = 0; round < kRounds; ++round)
-                if (Save(target, bytes) != core::SaveOutcome::Saved) ++failed;
+                if (Save(target, bytes, probe) != core::SaveOutcome::Saved) ++failed;
             return failed == 0 ? std::string() : std::to_string(failed) + " saves failed";
         };
     };
