@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +115,71 @@ TEST(Crash, ASaveKilledAfterAnyStepLeavesAWholeTargetAndNothingAfterTheNextSave)
             EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
             EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where;
         }
+    }
+}
+
+// ---- killed at each system call of a save, by strace's fault injection ----
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One system call of a trace, and which call of that name it was, counted
+// from the start of the process, as strace counts for its injections.
+struct TracedCall {
+    std::string name;
+    int number = 0;
+};
+
+// The system calls of the save in a trace: those after the helper's marker.
+std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
+    std::ifstream in(log);
+    std::map<std::string, int> seen;
+    std::vector<TracedCall> calls;
+    bool inSave = false;
+    for (std::string line; std::getline(in, line);) {
+        const auto paren = line.find('(');
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
+        const std::string name = line.substr(0, paren);
+        const int number = ++seen[name];
+        if (name == "exit_group") break;
+        if (inSave) calls.push_back({name, number});
+        if (name == "getppid") inSave = true;
+    }
+    return calls;
+}
+
+TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextSave) {
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace is missing or may not trace here";
+    const std::string size = "9000";
+    const std::string kAfter(9000, 'n');
+    for (const std::string kind : {"unnamed", "named"}) {
+        TempDir dir;
+        const auto target = dir / "x-y.txt";
+        const auto log = dir.Path().parent_path() / (dir.Path().filename().string() + ".trace");
+        WriteBytes(target, kOld);
+        const std::string save = std::string(ASL_SAVE_ONCE) + " " + target.string() + " " + size + " " + kind;
+        ASSERT_EQ(Shell("strace -qq -o " + log.string() + " " + save), 0);
+        const auto calls = CallsOfTheSave(log);
+        fs::remove(log);
+        ASSERT_GT(calls.size(), 10u) << "no save found in the trace";
+        bool replaced = false;
+        for (const auto& call : calls) {
+            WriteBytes(target, kOld);
+            const std::string where = kind + " temp, killed at " + call.name + " #" + std::to_string(call.number);
+            Shell("strace -qq -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
+                  ":signal=SIGKILL:when=" + std::to_string(call.number) + " " + save + " 2>/dev/null");
+            const auto bytes = ReadBytes(target);
+            ASSERT_TRUE(bytes == kOld || bytes == kAfter) << where << ": torn or lost target";
+            // Killed on entry to the call: the rename that is killed has not happened.
+            EXPECT_EQ(bytes == kAfter, replaced) << where;
+            if (call.name == "rename" || call.name == "renameat" || call.name == "renameat2") replaced = true;
+            EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
+            EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where << " and the next save";
+        }
+        EXPECT_TRUE(replaced) << "the save renamed nothing";
+        std::printf("%s temp: killed at each of %zu system calls\n", kind.c_str(), calls.size());
     }
 }
 
