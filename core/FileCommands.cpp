@@ -1,12 +1,10 @@
 #include "FileCommands.h"
 
-#include <sys/stat.h>
-
 #include <cstddef>
-#include <fstream>
 
 #include "ArrayFile.h"
 #include "Exceptions.h"
+#include "InputFile.h"
 #include "SafeFileWriter.h"
 
 namespace core {
@@ -16,12 +14,6 @@ namespace {
 constexpr const char* WarningCaption = "警告";
 constexpr const char* OpenFailedText = "ファイルが開けませんでした。";
 constexpr const char* WriteFailedText = "ファイルに書き込めませんでした。";
-
-// Opening a folder as a file stream succeeds here, so it is ruled out first.
-bool IsFolder(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 
@@ -47,12 +39,11 @@ void FileCommands::Save() {
 void FileCommands::Load() {
     if (!window_.openDialog.Execute()) return;
     const std::string name = window_.openDialog.FileName();
-    std::ifstream file;
-    if (!name.empty() && !IsFolder(name)) file.open(name, std::ios::in | std::ios::binary);
-    if (!file.is_open()) throw EFileOpenError("'" + name + "' を開けませんでした");
-
-    ReadArrayFile(file, store_, window_.locale.DecimalSeparator());
-    file.close();
+    {
+        InputFile file(name);
+        if (!file.IsOpen()) throw EFileOpenError("'" + name + "' を開けませんでした");
+        ReadArrayFile(file.Stream(), store_, window_.locale.DecimalSeparator());
+    }  // closed before the chart is touched
 
     ISeries& series1 = chart_.Series(0);
     ISeries& series2 = chart_.Series(1);

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <csignal>
 #include <stdexcept>
 
 #include "Fonts.h"
@@ -63,6 +64,9 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
 {
     Application = this;
+    // A write past the file-size limit then fails with EFBIG and the save
+    // reports it, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The installed desktop entry and icon of the same name.
     setDesktopFileName(QStringLiteral("array-save-load"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("array-save-load")));

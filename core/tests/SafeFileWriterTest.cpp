@@ -8,8 +8,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ArrayFile.h"
 #include "OutputFile.h"
@@ -202,6 +205,99 @@ TEST_F(SafeFileWriterTest, AnExceptionWhileWritingLeavesTheOldBytesAndNoNewFile)
                  std::runtime_error);
     EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
+}
+
+// The modes of the files the process holds open in `folder`, named or not,
+// each file once however many descriptors it has.
+std::vector<mode_t> ModesOfOpenFilesIn(const fs::path& folder) {
+    std::map<ino_t, mode_t> modes;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path file = fs::read_symlink(entry.path(), ec);
+        if (ec || file.parent_path() != folder) continue;
+        struct stat st {};
+        const int fd = std::stoi(entry.path().filename().string());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) modes[st.st_ino] = st.st_mode & 07777;
+    }
+    std::vector<mode_t> result;
+    for (const auto& [inode, mode] : modes) result.push_back(mode);
+    return result;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Both kinds of new file: unnamed while written, and the named one of file
+// systems without unnamed files.
+class SafeFileWriterTempTest : public SafeFileWriterTest, public ::testing::WithParamInterface<bool> {
+protected:
+    core::SafeFileWriter Writer(std::function<void(core::SaveStep, int)> onStep = {}) const {
+        return core::SafeFileWriter(core::SaveProbe{std::move(onStep), GetParam()});
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTempTest, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "Named" : "Unnamed"; });
+
+// While the new content is written, no one but the owner may read it,
+// whatever mode the old file or the umask give it in the end; it has that
+// mode before it gets the name that puts it in the target's place.
+TEST_P(SafeFileWriterTempTest, TheNewContentIsReadableByTheOwnerAloneUntilItIsComplete) {
+    const std::string existing = folder / "shared.txt";
+    WriteBytes(existing, OldBytes);
+    ::chmod(existing.c_str(), 0644);
+    const mode_t mask = ::umask(027);
+    for (const auto& [target, finalMode] : {std::pair{existing, 0644u}, std::pair{folder / "new.txt", 0640u}}) {
+        std::vector<mode_t> whileWritten;
+        std::map<core::SaveStep, mode_t> atStep;
+        const auto writer = Writer([&](core::SaveStep step, int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) atStep[step] = st.st_mode & 07777;
+        });
+        EXPECT_EQ(writer.Write(target,
+                               [&](std::ostream& out) {
+                                   out << NewBytes;
+                                   whileWritten = ModesOfOpenFilesIn(folder.Path());
+                               }),
+                  SaveOutcome::Saved);
+        EXPECT_EQ(whileWritten, std::vector<mode_t>{0600u}) << target;
+        EXPECT_EQ(atStep[core::SaveStep::TempCreated], 0600u) << target;
+        EXPECT_EQ(atStep[core::SaveStep::TempNamed], finalMode) << target;
+        EXPECT_EQ(Permissions(target), finalMode) << target;
+    }
+    ::umask(mask);
+}
+
+// A long name's temporary name is cut short at a character, never inside one.
+TEST_P(SafeFileWriterTempTest, ATempNameCutShortIsStillUtf8) {
+    std::string name;
+    for (int i = 0; i < 70; ++i) name += "あ";  // 210 bytes
+    const std::string target = folder / name;
+    WriteBytes(target, OldBytes);
+    std::vector<std::string> whileWritten;
+    std::vector<std::string> named;
+    const auto writer = Writer([&](core::SaveStep step, int) {
+        if (step == core::SaveStep::TempNamed) named = folder.Names();
+    });
+    EXPECT_EQ(writer.Write(target,
+                           [&](std::ostream& out) {
+                               out << NewBytes;
+                               whileWritten = folder.Names();
+                           }),
+              SaveOutcome::Saved);
+    ASSERT_EQ(named.size(), 2u);
+    for (const auto& each : named) EXPECT_TRUE(IsUtf8(each)) << each;
+    for (const auto& each : whileWritten) EXPECT_TRUE(IsUtf8(each)) << each;
+    EXPECT_EQ(ReadBytes(target), NewBytes);
 }
 
 // A real full disk: the writer's stream reports it, not only at the end.

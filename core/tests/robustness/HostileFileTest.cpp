@@ -3,7 +3,10 @@
 // that entries taken from the scratch values are told apart from zeros.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cctype>
@@ -84,6 +87,29 @@ std::string PathOf(const Row& row, const TempDir& dir) {
     const auto path = dir / "hostile.txt";
     WriteBytes(path, *row.bytes);
     return path.string();
+}
+
+// A Unix socket bound at `path`; it stays open, as a listening program's would.
+std::string BoundSocket(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.native().size() >= sizeof address.sun_path) throw std::runtime_error("no socket");
+    path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0)
+        throw std::runtime_error("cannot bind a socket");
+    return path.string();
+}
+
+// A block device: one of the system's, or a node made here (root only).
+std::string BlockDevice(const TempDir& dir) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev", ec))
+        if (entry.is_block_file(ec)) return entry.path().string();
+    const auto node = dir / "block.txt";
+    if (mknod(node.c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0)
+        throw std::runtime_error("no block device in /dev and mknod failed");
+    return node.string();
 }
 
 // 2^-1075, exactly halfway between 0 and the smallest denormal double.
@@ -201,8 +227,17 @@ std::vector<Row> HostileFiles() {
                 return path.string();
             },
             Loaded(3, Plotted(3))},
-        Row{"/dev/zero: nine NUL characters, an empty count text",
-            [](const TempDir&) { return std::string("/dev/zero"); }, ConvertError("")},
+        // Not regular files: refused at once, never waited on.
+        Row{"a FIFO that no process writes to",
+            [](const TempDir& dir) {
+                if (mkfifo((dir / "pipe.txt").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+                return (dir / "pipe.txt").string();
+            },
+            OpenError()},
+        Row{"a socket", [](const TempDir& dir) { return BoundSocket(dir / "socket.txt"); }, OpenError()},
+        Row{"/dev/zero", [](const TempDir&) { return std::string("/dev/zero"); }, OpenError()},
+        Row{"/dev/null", [](const TempDir&) { return std::string("/dev/null"); }, OpenError()},
+        Row{"a block device", [](const TempDir& dir) { return BlockDevice(dir); }, OpenError()},
         Row{"a file without read permission",
             [](const TempDir& dir) {
                 const auto path = dir / "secret.txt";

@@ -1,0 +1,221 @@
+// Saves ended by SIGKILL at any moment, and saves of two processes at once:
+// the target always holds one whole content, and what a dead save left
+// behind is gone once the next save of the same file has run.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SafeFileWriter.h"
+#include "TestSupport.h"
+
+namespace robustness {
+namespace {
+
+// Two contents of different sizes, large enough to take many writes.
+const std::string kOld(40000, 'o');
+const std::string kNew(90000, 'n');
+
+core::SaveOutcome Save(const fs::path& target, const std::string& bytes, const core::SaveProbe& probe = {}) {
+    return core::SafeFileWriter{probe}.Write(target.string(), [&](std::ostream& out) { out << bytes; });
+}
+
+// Every name in the folder but the target's.
+std::vector<std::string> Leftovers(const fs::path& target) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        if (entry.path().filename() != target.filename()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Empty when the target holds one of the two contents whole.
+std::string WholeContent(const fs::path& target) {
+    const auto bytes = ReadBytes(target);
+    if (!bytes) return "the target is gone";
+    if (*bytes != kOld && *bytes != kNew) return "torn target of " + std::to_string(bytes->size()) + " bytes";
+    return {};
+}
+
+void SleepMicroseconds(long microseconds) {
+    const timespec pause{0, microseconds * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+class RandomKills : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RandomKills, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+
+// A child saves over the target in a loop and is killed at a random moment,
+// a few hundred times; after each kill the parent checks and saves once.
+TEST_P(RandomKills, LeaveAWholeTargetAndNothingAfterTheNextSave) {
+    const core::SaveProbe probe{{}, GetParam()};
+    TempDir dir;
+    const auto target = dir / "x-y.txt";
+    WriteBytes(target, kOld);
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<long> delay(0, 4000);
+    constexpr int kMaxKills = 300;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int kills = 0;
+    int killsThatLeftFiles = 0;
+    for (; kills < kMaxKills && std::chrono::steady_clock::now() < deadline; ++kills) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) {
+                Save(target, kNew, probe);
+                Save(target, kOld, probe);
+            }
+        }
+        SleepMicroseconds(delay(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(WholeContent(target), "") << "after kill " << kills;
+        if (!Leftovers(target).empty()) ++killsThatLeftFiles;
+        ASSERT_EQ(Save(target, kOld), core::SaveOutcome::Saved);
+        ASSERT_EQ(Leftovers(target), std::vector<std::string>{}) << "after kill " << kills << " and the next save";
+    }
+    std::printf("%d kills, %d left a file behind until the next save\n", kills, killsThatLeftFiles);
+    EXPECT_GE(kills, 50);
+}
+
+// A save killed after each of its steps in turn, with either kind of new file.
+TEST(Crash, ASaveKilledAfterAnyStepLeavesAWholeTargetAndNothingAfterTheNextSave) {
+    using core::SaveStep;
+    for (const bool namedTempOnly : {false, true}) {
+        for (const SaveStep last :
+             {SaveStep::TempCreated, SaveStep::ContentWritten, SaveStep::TempNamed, SaveStep::Replaced}) {
+            TempDir dir;
+            const auto target = dir / "x-y.txt";
+            WriteBytes(target, kOld);
+            const core::SaveProbe killer{[last](SaveStep step, int) {
+                                             if (step == last) raise(SIGKILL);
+                                         },
+                                         namedTempOnly};
+            EXPECT_EQ(RunInChild([&] { return Save(target, kNew, killer) == core::SaveOutcome::Saved ? "" : "failed"; },
+                                 ChildLimits{}),
+                      "child ended by signal 9 ");
+            const std::string where = "killed after step " + std::to_string(static_cast<int>(last)) +
+                                      (namedTempOnly ? " (named temp)" : " (unnamed temp)");
+            EXPECT_EQ(WholeContent(target), "") << where;
+            EXPECT_EQ(ReadBytes(target), last == SaveStep::Replaced ? kNew : kOld) << where;
+            EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
+            EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where;
+        }
+    }
+}
+
+// ---- killed at each system call of a save, by strace's fault injection ----
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One system call of a trace, and which call of that name it was, counted
+// from the start of the process, as strace counts for its injections.
+struct TracedCall {
+    std::string name;
+    int number = 0;
+};
+
+// The system calls of the save in a trace: those after the helper's marker.
+std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
+    std::ifstream in(log);
+    std::map<std::string, int> seen;
+    std::vector<TracedCall> calls;
+    bool inSave = false;
+    for (std::string line; std::getline(in, line);) {
+        const auto paren = line.find('(');
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
+        const std::string name = line.substr(0, paren);
+        const int number = ++seen[name];
+        if (name == "exit_group") break;
+        if (inSave) calls.push_back({name, number});
+        if (name == "getppid") inSave = true;
+    }
+    return calls;
+}
+
+TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextSave) {
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace is missing or may not trace here";
+    const std::string size = "9000";
+    const std::string kAfter(9000, 'n');
+    for (const std::string kind : {"unnamed", "named"}) {
+        TempDir dir;
+        const auto target = dir / "x-y.txt";
+        const auto log = dir.Path().parent_path() / (dir.Path().filename().string() + ".trace");
+        WriteBytes(target, kOld);
+        const std::string save = std::string(ASL_SAVE_ONCE) + " " + target.string() + " " + size + " " + kind;
+        ASSERT_EQ(Shell("strace -qq -o " + log.string() + " " + save), 0);
+        const auto calls = CallsOfTheSave(log);
+        fs::remove(log);
+        ASSERT_GT(calls.size(), 10u) << "no save found in the trace";
+        bool replaced = false;
+        for (const auto& call : calls) {
+            WriteBytes(target, kOld);
+            const std::string where = kind + " temp, killed at " + call.name + " #" + std::to_string(call.number);
+            Shell("strace -qq -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
+                  ":signal=SIGKILL:when=" + std::to_string(call.number) + " " + save + " 2>/dev/null");
+            const auto bytes = ReadBytes(target);
+            ASSERT_TRUE(bytes == kOld || bytes == kAfter) << where << ": torn or lost target";
+            // Killed on entry to the call: the rename that is killed has not happened.
+            EXPECT_EQ(bytes == kAfter, replaced) << where;
+            if (call.name == "rename" || call.name == "renameat" || call.name == "renameat2") replaced = true;
+            EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
+            EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where << " and the next save";
+        }
+        EXPECT_TRUE(replaced) << "the save renamed nothing";
+        std::printf("%s temp: killed at each of %zu system calls\n", kind.c_str(), calls.size());
+    }
+}
+
+// Two processes saving the same file round after round: every save of each
+// succeeds (none loses its new file to the other's clean-up), the target
+// ends whole and nothing is left beside it. Named temps, which the other's
+// clean-up can see while they are written, are the harder case.
+class TwoProcesses : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwoProcesses, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+
+TEST_P(TwoProcesses, SavingTheSameFileAtOnceBothSucceed) {
+    const core::SaveProbe probe{{}, GetParam()};
+    TempDir dir;
+    const auto target = dir / "x-y.txt";
+    WriteBytes(target, kOld);
+    constexpr int kRounds = 300;
+    auto saver = [&](const std::string& bytes) {
+        return [&target, &bytes, &probe] {
+            int failed = 0;
+            for (int round = 0; round < kRounds; ++round)
+                if (Save(target, bytes, probe) != core::SaveOutcome::Saved) ++failed;
+            return failed == 0 ? std::string() : std::to_string(failed) + " saves failed";
+        };
+    };
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) _exit(RunInChild(saver(kNew), ChildLimits{}).empty() ? 0 : 1);
+    EXPECT_EQ(RunInChild(saver(kOld), ChildLimits{}), "");
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+    EXPECT_EQ(WholeContent(target), "");
+    EXPECT_EQ(Leftovers(target), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace robustness
