@@ -212,6 +212,10 @@ in_root "
   fc-list :lang=ja family | sort
   test -n "$(fc-list :lang=ja)"
   fc-match -f "%{family}\n" IPAPGothic | grep -q IPAPGothic
+  # The real X11 window under Xvfb, grabbed for a look at its Japanese texts.
+  '"$apt_install"' xvfb xauth x11-apps
+  xvfb-run -a -s "-screen 0 800x600x24" sh -c "array-save-load & sleep 5; xwd -root -silent > /tmp/window.xwd; kill -0 \$! && kill \$!"
+  cp /tmp/window.xwd /root/
   apt-get purge -y -q array-save-load
   left=0
   while read -r file; do
@@ -223,4 +227,7 @@ in_root "
   done < /tmp/files
   test $left -eq 0
   echo "purge removed every file of the package"'
+mkdir -p "$cache/last-run"
+cp "$root/root/window.xwd" "$cache/last-run/installed-window.xwd"
+echo "the installed program's window under Xvfb: $cache/last-run/installed-window.xwd"
 stage_done "install, run, purge"
