@@ -22,7 +22,8 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-debian: needs root (it mounts and chroots)" >&2
   exit 1
 fi
-command -v mmdebstrap >/dev/null || { echo "fresh-debian: needs the Debian package mmdebstrap" >&2; exit 1; }
+source "$repo/scripts/packages.sh"
+bash "$repo/scripts/install-deps.sh" "${CI_PACKAGES[@]}"
 
 commit="$(git -C "$repo" rev-parse HEAD)"
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then

@@ -45,3 +45,9 @@ PACKAGE_PACKAGES=(
   # Writes the changelog with the package's fixed date (gzip -n).
   gzip
 )
+
+# The fresh-machine check that CI runs (scripts/fresh-debian.sh), on the host.
+CI_PACKAGES=(
+  mmdebstrap
+  git
+)
