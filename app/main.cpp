@@ -1,24 +1,45 @@
 // The application's start-up: initialise, create the main window, run the
 // message loop until the window is closed.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
-#include "Exceptions.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt's own platform environment: without any of it Qt aborts with a text
+// about reinstalling its plugins, which helps nobody started over ssh.
+bool HasDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    if (!HasDisplay()) {
+        std::fputs("array-save-load: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set);"
+                   " to run it headless, set QT_QPA_PLATFORM=offscreen\n",
+                   stderr);
+        return 1;
+    }
     TApplication application(argc, argv);  // Qt's own options only
+    int status = 0;
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
-        Application->Run();
-    } catch (const core::Exception& error) {
-        Application->ShowException(error);
+        status = Application->Run();
     } catch (const std::exception& error) {
-        // Not an error of the commands: shown, then a failed start.
         Application->ShowException(error);
-        return 1;
     }
-    return 0;
+    return status;
 }

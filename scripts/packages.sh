@@ -1,9 +1,56 @@
-# Debian packages the project needs; sourced by the other scripts.
-BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev libgl-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho
-  qt6-translations-l10n)  # Japanese texts of Qt's file dialogs
-# Extra for the test command: clang for the fuzzer, its sanitizer runtime.
-TEST_PACKAGES=(clang libclang-rt-14-dev
-  xvfb xauth xdotool  # the program on a real X server
-  strace)  # saves killed at each system call
+# Debian packages the project needs, one list per command; sourced by the
+# other scripts. Each package is named: none is left to a recommendation.
+
+# The run command: build the program and open its window.
+RUN_PACKAGES=(
+  g++
+  cmake
+  make
+  qt6-base-dev
+  # The window's Japanese texts.
+  fonts-ipafont-gothic
+  fonts-ipafont-mincho
+  # Japanese texts of Qt's own file dialogs.
+  qt6-translations-l10n
+)
+
+# The test command, on top of RUN_PACKAGES.
+TEST_PACKAGES=(
+  libgtest-dev
+  # The fuzzer and its sanitizer runtime.
+  clang
+  libclang-rt-14-dev
+  # The real X11 window under Xvfb, driven from outside.
+  xvfb
+  xauth
+  xdotool
+  # Saves killed at each of their system calls.
+  strace
+)
+
+# The benchmarks, on top of RUN_PACKAGES.
+BENCH_PACKAGES=(
+  libbenchmark-dev
+  # The reference chart; its CMake package needs Qt OpenGL and GL headers.
+  qt6-charts-dev
+  libqt6opengl6-dev
+  libgl-dev
+)
+
+# The Debian package, on top of RUN_PACKAGES.
+PACKAGE_PACKAGES=(
+  # dpkg-buildflags, dpkg-shlibdeps, dpkg-deb.
+  dpkg-dev
+  file
+  lintian
+  appstream
+  desktop-file-utils
+  # Writes the changelog with the package's fixed date (gzip -n).
+  gzip
+)
+
+# The fresh-machine check that CI runs (scripts/fresh-debian.sh), on the host.
+CI_PACKAGES=(
+  mmdebstrap
+  git
+)

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+bash scripts/install-deps.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
@@ -13,9 +13,10 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 prefix="${BUILD_PREFIX:-build}"
 
 echo "== plain build"
-cmake -S . -B "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The run command builds the same folder without its tests.
+cmake -S . -B "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$prefix" -j"$jobs"
-ctest --test-dir "$prefix" --output-on-failure -j"$jobs"
+ctest --test-dir "$prefix" --no-tests=error --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug -DASL_SANITIZE=ON -DASL_BENCH=OFF
