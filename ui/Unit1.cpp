@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "Fonts.h"
+#include "MenuKeyboard.h"
 #include "TApplication.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
@@ -84,6 +85,8 @@ TForm1::TForm1(QWidget* parent)
     Chart1->SetLegendVisible(false);
     Chart1->SetView3D(false);
     Chart1->SetAxisFont(fonts::PMincho());
+
+    SetUpMenuKeyboard(this, MainMenu1, File1);
 
     connect(Button1, &QPushButton::clicked, this, Dispatched(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Dispatched(&TForm1::Button2Click));

@@ -10,9 +10,6 @@ namespace {
 constexpr int Margin = 8;
 constexpr int TickLength = 4;
 constexpr int LegendSample = 20;
-const QColor TitleColour = Qt::blue;
-const QColor GridColour = Qt::gray;
-const QColor AxisColour = Qt::black;
 
 std::vector<AxisTick> Ticks(const AxisScale& scale, const std::vector<double>& values, double start, double length,
                             const QFontMetrics& metrics) {
@@ -86,7 +83,7 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
 void DrawTitle(QPainter& painter, const ChartLayout& layout, const ChartLook& look) {
     if (layout.titleText.isEmpty()) return;
     painter.setFont(look.titleFont);
-    painter.setPen(TitleColour);
+    painter.setPen(look.ink.title);
     painter.drawText(layout.titleRect, Qt::AlignHCenter | Qt::AlignVCenter, layout.titleText);
 }
 
@@ -106,9 +103,9 @@ void DrawAxes(QPainter& painter, const ChartLayout& layout, const ChartLook& loo
         grid.emplace_back(tick.pixel, plot.top(), tick.pixel, bottom);
         marks.emplace_back(tick.pixel, bottom, tick.pixel, bottom + TickLength);
     }
-    painter.setPen(QPen(GridColour, 0, Qt::DotLine));
+    painter.setPen(QPen(look.ink.grid, chart_colours::LineWidth, Qt::DotLine));
     painter.drawLines(grid.data(), static_cast<int>(grid.size()));
-    painter.setPen(QPen(AxisColour, 0));
+    painter.setPen(QPen(look.ink.axis, chart_colours::LineWidth));
     painter.drawLines(marks.data(), static_cast<int>(marks.size()));
     painter.drawRect(plot.adjusted(0, 0, 1, 1));
 
@@ -128,16 +125,16 @@ void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& l
     const QFontMetrics metrics(look.axisFont);
     const int rowHeight = LegendRowHeight(metrics);
     const QRect& box = layout.legend;
-    painter.setPen(AxisColour);
+    painter.setPen(look.ink.axis);
     painter.setBrush(Qt::white);
     painter.drawRect(box);
     painter.setFont(look.axisFont);
     for (std::size_t i = 0; i < look.legendNames.size(); ++i) {
         const int middle = box.top() + Margin / 2 + static_cast<int>(i) * rowHeight + rowHeight / 2;
-        const QColor colour = i < look.legendColours.size() ? look.legendColours[i] : AxisColour;
+        const QColor colour = i < look.legendColours.size() ? look.legendColours[i] : look.ink.axis;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(box.left() + Margin / 2, middle, box.left() + Margin / 2 + LegendSample, middle);
-        painter.setPen(AxisColour);
+        painter.setPen(look.ink.axis);
         painter.drawText(QPoint(box.left() + Margin + LegendSample, middle + (metrics.ascent() - metrics.descent()) / 2),
                          look.legendNames[i]);
     }

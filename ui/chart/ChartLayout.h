@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AxisScale.h"
+#include "ChartColours.h"
 #include "LineReducer.h"
 
 // What the chart shows besides its lines.
@@ -18,6 +19,7 @@ struct ChartLook {
     QFont axisFont;
     std::vector<QString> legendNames;  // empty: no legend
     std::vector<QColor> legendColours;
+    chart_colours::Ink ink;
 };
 
 struct AxisTick {

@@ -131,9 +131,9 @@ void TChart::paintEvent(QPaintEvent*) {
 }
 
 void TChart::Draw(QPainter& painter) {
-    painter.fillRect(rect(), palette().window());
+    ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart_colours::InkFor(palette())};
+    painter.fillRect(rect(), look.ink.face);
 
-    ChartLook look{title_, titleFont_, axisFont_, {}, {}};
     PointList::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         bounds.Include(series_[i]->Points().FiniteBounds());
@@ -151,7 +151,7 @@ void TChart::Draw(QPainter& painter) {
         painter.save();
         painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
         for (TFastLineSeries* series : series_) {
-            painter.setPen(QPen(series->SeriesColor(), 0));
+            painter.setPen(QPen(series->SeriesColor(), chart_colours::LineWidth));
             DrawPolylines(painter, series->Line(layout.mapping));
         }
         painter.restore();
