@@ -291,10 +291,12 @@ void PointList::Refresh(const Node& node) const {
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
         node.cleanBlocks = blocks;
+        reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         node.leafSummary = LeafSummary::Of(summary);
     } else {
         std::size_t start = 0;
+        reads_.summaries += node.children.size();
         for (const auto& child : node.children) {
             Refresh(*child);
             summary.Append(SummaryOf(*child), start);

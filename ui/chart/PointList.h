@@ -60,7 +60,7 @@ public:
     }
 
     // What reading for drawing has looked at so far: points read one by one
-    // (also to bring summaries up to date) and summaries offered.
+    // and summaries read, also to bring summaries up to date.
     struct Reads {
         std::size_t points = 0;
         std::size_t summaries = 0;
