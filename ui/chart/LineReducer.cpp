@@ -19,9 +19,6 @@ struct Mapper {
         : x(m.x.ToPixelLinear(m.plot.left(), m.plot.width())),
           y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
 
-    static bool Placeable(const PointList::Point& point) {
-        return std::isfinite(point.x) && std::isfinite(point.y);
-    }
     double X(double value) const { return ClampPixel(x(value)); }
     QPointF Map(const PointList::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
 };
@@ -52,98 +49,81 @@ std::int64_t ColumnOf(const Mapper& mapper, double x) {
 // only when the column is done.
 class Column {
 public:
-    bool Holds(std::int64_t index) const { return open_ && index == index_; }
-
-    void Start(std::int64_t index, const PointList::Point& point, std::size_t position) {
+    void Add(const PointSummary::At& at, std::int64_t index, LineBuilder& line, const Mapper& mapper) {
+        if (open_ && index == index_) {
+            points_.AddPlaced(at);
+            return;
+        }
+        Flush(line, mapper);
         open_ = true;
         index_ = index;
-        first_ = lowest_ = highest_ = last_ = point;
-        firstAt_ = lowestAt_ = highestAt_ = lastAt_ = position;
+        points_ = PointSummary{};
+        points_.AddPlaced(at);
     }
 
-    void Add(const PointList::Point& point, std::size_t position) {
-        if (point.y < lowest_.y) {
-            lowest_ = point;
-            lowestAt_ = position;
-        }
-        if (point.y > highest_.y) {
-            highest_ = point;
-            highestAt_ = position;
-        }
-        last_ = point;
-        lastAt_ = position;
+    void Break(LineBuilder& line) {
+        if (open_)
+            points_.AddBreak();
+        else
+            line.Break();
     }
 
     void Flush(LineBuilder& line, const Mapper& mapper) {
         if (!open_) return;
         open_ = false;
-        line.Add(mapper.Map(first_));
-        const bool lowestFirst = lowestAt_ <= highestAt_;
-        const auto addInner = [&](const PointList::Point& point, std::size_t position) {
-            if (position != firstAt_ && position != lastAt_) line.Add(mapper.Map(point));
-        };
-        addInner(lowestFirst ? lowest_ : highest_, lowestFirst ? lowestAt_ : highestAt_);
-        if (lowestAt_ != highestAt_) addInner(lowestFirst ? highest_ : lowest_, lowestFirst ? highestAt_ : lowestAt_);
-        if (lastAt_ != firstAt_) line.Add(mapper.Map(last_));
+        Draw(points_.head, line, mapper);
+        if (points_.broken) line.Break();
+        Draw(points_.rest, line, mapper);
+        if (points_.endsBroken) line.Break();
     }
 
 private:
+    static void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& mapper) {
+        if (!piece.any) return;
+        line.Add(mapper.Map(piece.first.point));
+        const PointSummary::At& lowest = piece.lowest;
+        const PointSummary::At& highest = piece.highest;
+        const bool lowestFirst = lowest.position <= highest.position;
+        const auto addInner = [&](const PointSummary::At& at) {
+            if (at.position != piece.first.position && at.position != piece.last.position) line.Add(mapper.Map(at.point));
+        };
+        addInner(lowestFirst ? lowest : highest);
+        if (lowest.position != highest.position) addInner(lowestFirst ? highest : lowest);
+        if (piece.last.position != piece.first.position) line.Add(mapper.Map(piece.last.point));
+    }
+
     bool open_ = false;
     std::int64_t index_ = 0;
-    PointList::Point first_{}, lowest_{}, highest_{}, last_{};
-    std::size_t firstAt_ = 0, lowestAt_ = 0, highestAt_ = 0, lastAt_ = 0;
+    PointSummary points_;
 };
 
-void AddPoint(Column& column, LineBuilder& line, const Mapper& mapper, const PointList::Point& point,
-              std::size_t position) {
-    if (!Mapper::Placeable(point)) {
-        column.Flush(line, mapper);
-        line.Break();
-        return;
-    }
-    const std::int64_t index = ColumnOf(mapper, point.x);
-    if (column.Holds(index)) {
-        column.Add(point, position);
-    } else {
-        column.Flush(line, mapper);
-        column.Start(index, point, position);
-    }
-}
-
 }  // namespace
-
-Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
-    const Mapper mapper(mapping);
-    LineBuilder line;
-    points.ForEach([&](const PointList::Point& point) {
-        if (Mapper::Placeable(point))
-            line.Add(mapper.Map(point));
-        else
-            line.Break();
-    });
-    return line.Take();
-}
 
 Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping) {
     const Mapper mapper(mapping);
     LineBuilder line;
     Column column;
-    std::size_t start = 0;  // list position of the run's first point
-    points.ForEachRun([&](const PointList::Run& run) {
-        if (run.count == 0) return;
-        const PointList::Point& first = run.points[0];
-        const PointList::Point& last = run.points[run.count - 1];
-        if (run.plain && ColumnOf(mapper, first.x) == ColumnOf(mapper, last.x)) {
-            // The whole run falls into one column: its summary is enough.
-            AddPoint(column, line, mapper, first, start);
-            column.Add(run.points[run.lowest], start + run.lowest);
-            column.Add(run.points[run.highest], start + run.highest);
-            column.Add(last, start + run.count - 1);
-        } else {
-            for (std::size_t i = 0; i < run.count; ++i) AddPoint(column, line, mapper, run.points[i], start + i);
+    const auto whole = [&](const PointSummary& run, std::size_t start) {
+        if (!run.AnyPlaced()) {
+            if (run.broken) column.Break(line);
+            return true;
         }
-        start += run.count;
-    });
+        if (!run.ascending) return false;
+        // Ascending X: the whole run falls into one column when its ends do.
+        const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
+        if (index != ColumnOf(mapper, run.LastPlaced().point.x)) return false;
+        PointSummary::Replay(
+            run, start, [&](const PointSummary::At& at) { column.Add(at, index, line, mapper); },
+            [&] { column.Break(line); });
+        return true;
+    };
+    const auto each = [&](const PointList::Point& point, std::size_t position) {
+        if (ChartPoint::Placeable(point))
+            column.Add({point, position}, ColumnOf(mapper, point.x), line, mapper);
+        else
+            column.Break(line);
+    };
+    points.Walk(whole, each);
     column.Flush(line, mapper);
     return line.Take();
 }

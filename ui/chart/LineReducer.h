@@ -21,13 +21,12 @@ struct PixelMapping {
     bool operator==(const PixelMapping&) const = default;
 };
 
-// Every point, in list order: what a plain polyline would draw.
-Polylines FullPolylines(const PointList& points, const PixelMapping& mapping);
-
-// The same picture from at most four points per pixel column: the first, the
-// lowest, the highest and the last. Because X ascends, a column's points come
-// together, so the line drawn through them covers the same pixels as the full
-// polyline (to within one pixel) at a cost bounded by the plot's width.
+// The picture of the full polyline (to within one pixel) from at most four
+// points per pixel column and piece of line: the first, the lowest, the
+// highest and the last. Because X ascends, a column's points come together;
+// runs of points that fall into one column are taken from their summaries,
+// so the cost is bounded by the plot's width, not the number of points.
+// Pieces after the first break within one column are drawn as one stroke.
 Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping);
 
 // Draws the lines with the painter's pen; a line that stays on one spot

@@ -1,6 +1,5 @@
 #include "PointList.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
@@ -28,142 +27,301 @@ void InsertAt(std::vector<T>& items, std::size_t offset, T item) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(item));
 }
 
+template <typename T>
+std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
+    std::vector<T> tail(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(from)),
+                        std::make_move_iterator(items.end()));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(from), items.end());
+    return tail;
+}
+
+// Leaves grow by this many points at a time, so that a leaf filled by
+// insertions in the middle holds little unused room; one filled by appends
+// at the end of the list takes its whole capacity at once.
+constexpr std::size_t GrowthStep = 16;
+
+enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
+
 }  // namespace
 
-std::size_t PointList::Insert(double x, double y, const std::string& label,
-                              core::TColor colour) {
-    Place place = FindInsertPlace(x);
-    if (place.chunk == chunks_.size()) {
-        chunks_.emplace_back();
-        starts_.push_back(size_);
+PointList::PointList() = default;
+PointList::~PointList() = default;
+
+std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
+
+std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor colour) {
+    if (!root_) root_ = std::make_unique<Node>();
+    path_.clear();
+    Node* node = root_.get();
+    std::size_t position = 0;
+    const bool atEnd = node->count == 0 || !(x < node->lastX);
+    while (!node->leaf) {
+        std::size_t child = node->children.size() - 1;
+        if (!atEnd) child = std::min(child, UpperBound(node->children.size(), x, [node](std::size_t c) {
+                                         return node->children[c]->lastX;
+                                     }));
+        for (std::size_t c = 0; c < child; ++c) position += node->children[c]->count;
+        path_.push_back({node, child});
+        node = node->children[child].get();
     }
-    SplitIfFull(place);
+    std::size_t offset = atEnd ? node->points.size()
+                               : UpperBound(node->points.size(), x, [node](std::size_t i) { return node->points[i].x; });
+    // At the front of a leaf is also at the end of the one before: fill that first.
+    if (offset == 0 && !path_.empty() && path_.back().child > 0) {
+        Node& before = *path_.back().node->children[path_.back().child - 1];
+        if (before.points.size() < LeafCapacity) {
+            --path_.back().child;
+            position -= before.count;
+            node = &before;
+            offset = before.points.size();
+        }
+    }
+    position += offset;
 
-    Chunk& chunk = chunks_[place.chunk];
-    InsertAt(chunk.points, place.offset, Point{x, y});
-    chunk.Summarise(place.offset);
-    if (!label.empty() && chunk.labels.empty()) chunk.labels.resize(chunk.points.size() - 1);
-    if (!chunk.labels.empty()) InsertAt(chunk.labels, place.offset, label);
-    if (colour != core::SeriesColour && chunk.colours.empty())
-        chunk.colours.resize(chunk.points.size() - 1, core::SeriesColour);
-    if (!chunk.colours.empty()) InsertAt(chunk.colours, place.offset, colour);
+    for (const Step& step : path_) {
+        ++step.node->count;
+        step.node->dirty = true;
+    }
+    const Point point{x, y};
+    const bool atLeafEnd = offset == node->points.size();
+    if (node->points.size() < LeafCapacity) {
+        PutIntoLeaf(*node, offset, point, label, colour, atEnd);
+    } else if (atLeafEnd || offset == 0) {
+        // A full leaf stays whole: the point starts a leaf of its own beside it.
+        auto fresh = std::make_unique<Node>();
+        PutIntoLeaf(*fresh, 0, point, label, colour, atEnd);
+        if (path_.empty()) {
+            auto root = std::make_unique<Node>();
+            root->leaf = false;
+            root->count = root_->count + 1;
+            root->children.push_back(std::move(root_));
+            root_ = std::move(root);
+            path_.push_back({root_.get(), 0});
+        }
+        AddChild(path_.size() - 1, path_.back().child + (atLeafEnd ? 1 : 0), std::move(fresh));
+    } else {
+        // Split where the point goes, so that neither part is left with room
+        // it will never use; the point ends the first part.
+        auto upper = SplitLeaf(*node, offset);
+        PutIntoLeaf(*node, offset, point, label, colour, false);
+        if (path_.empty()) {
+            auto root = std::make_unique<Node>();
+            root->leaf = false;
+            root->count = root_->count + upper->count;
+            root->children.push_back(std::move(root_));
+            root_ = std::move(root);
+            path_.push_back({root_.get(), 0});
+        }
+        AddChild(path_.size() - 1, path_.back().child + 1, std::move(upper));
+    }
+    // The X of the last point changes only along the right edge.
+    for (auto step = path_.rbegin(); step != path_.rend(); ++step)
+        step->node->lastX = step->node->children.back()->lastX;
 
-    for (std::size_t later = place.chunk + 1; later < starts_.size(); ++later) ++starts_[later];
-    ++size_;
     if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
-    return starts_[place.chunk] + place.offset;
+    return position;
+}
+
+void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
+                            core::TColor colour, bool atListEnd) {
+    std::vector<Point>& points = leaf.points;
+    if (points.size() == points.capacity())
+        points.reserve(atListEnd ? LeafCapacity : std::min(LeafCapacity, points.size() + GrowthStep));
+    InsertAt(points, offset, point);
+    if (offset + 1 == points.size()) leaf.lastX = point.x;
+    ++leaf.count;
+    leaf.dirty = true;
+    leaf.cleanBlocks = std::min(leaf.cleanBlocks, offset / SubBlock);
+
+    const bool hasOwn = !label.empty() || colour != core::SeriesColour;
+    if (hasOwn && !leaf.extras) leaf.extras = std::make_unique<Extras>();
+    if (!leaf.extras) return;
+    Extras& extras = *leaf.extras;
+    if (!label.empty() && extras.labels.empty()) extras.labels.resize(points.size() - 1);
+    if (!extras.labels.empty()) InsertAt(extras.labels, offset, label);
+    if (colour != core::SeriesColour && extras.colours.empty()) extras.colours.resize(points.size() - 1, core::SeriesColour);
+    if (!extras.colours.empty()) InsertAt(extras.colours, offset, colour);
+}
+
+std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t offset) {
+    auto upper = std::make_unique<Node>();
+    upper->points = Tail(leaf.points, offset);
+    upper->count = upper->points.size();
+    upper->lastX = leaf.lastX;
+    // The lower part keeps only a step of room.
+    std::vector<Point> lower;
+    lower.reserve(offset + GrowthStep);
+    lower.assign(leaf.points.begin(), leaf.points.end());
+    leaf.points = std::move(lower);
+    leaf.count = offset;
+    leaf.lastX = leaf.points.back().x;
+    leaf.dirty = true;
+    leaf.cleanBlocks = 0;
+    if (leaf.extras) {
+        upper->extras = std::make_unique<Extras>();
+        if (!leaf.extras->labels.empty()) upper->extras->labels = Tail(leaf.extras->labels, offset);
+        if (!leaf.extras->colours.empty()) upper->extras->colours = Tail(leaf.extras->colours, offset);
+    }
+    return upper;
+}
+
+// Puts `child` at `index` among the children of the node at `depth` of the
+// path, splitting full nodes on the way up.
+void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child) {
+    Node& parent = *path_[depth].node;
+    parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    parent.dirty = true;
+    if (parent.children.size() <= Fanout) return;
+
+    auto upper = std::make_unique<Node>();
+    upper->leaf = false;
+    upper->children = Tail(parent.children, parent.children.size() / 2);
+    const auto total = [](const Node& node) {
+        std::size_t count = 0;
+        for (const auto& c : node.children) count += c->count;
+        return count;
+    };
+    parent.count = total(parent);
+    upper->count = total(*upper);
+    parent.lastX = parent.children.back()->lastX;
+    upper->lastX = upper->children.back()->lastX;
+    if (depth == 0) {
+        auto root = std::make_unique<Node>();
+        root->leaf = false;
+        root->count = parent.count + upper->count;
+        root->children.push_back(std::move(root_));
+        root->children.push_back(std::move(upper));
+        root->lastX = root->children.back()->lastX;
+        root_ = std::move(root);
+        return;
+    }
+    AddChild(depth - 1, path_[depth - 1].child + 1, std::move(upper));
 }
 
 void PointList::Clear() {
-    chunks_.clear();
-    starts_.clear();
-    size_ = 0;
+    root_.reset();
     bounds_ = Bounds{};
 }
 
+const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offset) const {
+    if (position >= Size()) throw std::out_of_range("point position out of range");
+    const Node* node = root_.get();
+    while (!node->leaf) {
+        for (const auto& child : node->children) {
+            if (position < child->count) {
+                node = child.get();
+                break;
+            }
+            position -= child->count;
+        }
+    }
+    offset = position;
+    return node;
+}
+
 PointList::Point PointList::At(std::size_t position) const {
-    const Place place = Locate(position);
-    return chunks_[place.chunk].points[place.offset];
+    std::size_t offset = 0;
+    return Locate(position, offset)->points[offset];
 }
 
 std::string PointList::LabelAt(std::size_t position) const {
-    const Place place = Locate(position);
-    const Chunk& chunk = chunks_[place.chunk];
-    return chunk.labels.empty() ? std::string() : chunk.labels[place.offset];
+    std::size_t offset = 0;
+    const Node* leaf = Locate(position, offset);
+    return leaf->extras && !leaf->extras->labels.empty() ? leaf->extras->labels[offset] : std::string();
 }
 
 core::TColor PointList::ColourAt(std::size_t position) const {
-    const Place place = Locate(position);
-    const Chunk& chunk = chunks_[place.chunk];
-    return chunk.colours.empty() ? core::SeriesColour : chunk.colours[place.offset];
+    std::size_t offset = 0;
+    const Node* leaf = Locate(position, offset);
+    return leaf->extras && !leaf->extras->colours.empty() ? leaf->extras->colours[offset] : core::SeriesColour;
 }
 
-PointList::Place PointList::FindInsertPlace(double x) const {
-    if (chunks_.empty()) return {0, 0};
-    const Chunk& last = chunks_.back();
-    // The common case, and the rule for a value that compares with nothing (NaN).
-    if (!(x < last.points.back().x)) {
-        if (last.points.size() < ChunkCapacity) return {chunks_.size() - 1, last.points.size()};
-        return {chunks_.size(), 0};
+template <typename Offset>
+PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& summary) {
+    Compact compact{};
+    const PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
+    for (std::size_t p = 0; p < 2; ++p) {
+        const PointSummary::At* ats[] = {&pieces[p]->first, &pieces[p]->lowest, &pieces[p]->highest, &pieces[p]->last};
+        for (std::size_t i = 0; i < 4; ++i) compact.at[4 * p + i] = static_cast<Offset>(ats[i]->position);
     }
-    const std::size_t chunk = UpperBound(chunks_.size(), x, [this](std::size_t c) {
-        return chunks_[c].points.back().x;
-    });
-    if (chunk == chunks_.size()) return {chunks_.size() - 1, chunks_.back().points.size()};
-    const std::vector<Point>& points = chunks_[chunk].points;
-    return {chunk, UpperBound(points.size(), x, [&points](std::size_t i) { return points[i].x; })};
+    compact.flags = static_cast<std::uint8_t>((summary.head.any ? HeadAny : 0) | (summary.rest.any ? RestAny : 0) |
+                                              (summary.broken ? Broken : 0) | (summary.endsBroken ? EndsBroken : 0) |
+                                              (summary.ascending ? Ascending : 0));
+    return compact;
 }
 
-PointList::Place PointList::Locate(std::size_t position) const {
-    if (position >= size_) throw std::out_of_range("point position out of range");
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
-    const auto chunk = static_cast<std::size_t>(after - starts_.begin()) - 1;
-    return {chunk, position - starts_[chunk]};
-}
-
-void PointList::SplitIfFull(Place& place) {
-    Chunk& full = chunks_[place.chunk];
-    if (full.points.size() < ChunkCapacity) return;
-
-    const std::size_t half = full.points.size() / 2;
-    const auto tail = static_cast<std::ptrdiff_t>(half);
-    Chunk upper;
-    upper.points.assign(full.points.begin() + tail, full.points.end());
-    full.points.resize(half);
-    if (!full.labels.empty()) {
-        upper.labels.assign(std::make_move_iterator(full.labels.begin() + tail),
-                            std::make_move_iterator(full.labels.end()));
-        full.labels.resize(half);
-    }
-    if (!full.colours.empty()) {
-        upper.colours.assign(full.colours.begin() + tail, full.colours.end());
-        full.colours.resize(half);
-    }
-    full.Summarise();
-    upper.Summarise();
-    const std::size_t upperStart = starts_[place.chunk] + half;
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(place.chunk + 1), std::move(upper));
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(place.chunk + 1), upperStart);
-    if (place.offset > half) {
-        ++place.chunk;
-        place.offset -= half;
-    }
-}
-
-void PointList::Chunk::Summarise() {
-    plain = true;
-    lowest = highest = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const Point& point = points[i];
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || (i > 0 && points[i - 1].x > point.x)) {
-            plain = false;
-            return;
+template <typename Offset>
+PointSummary PointList::Compact<Offset>::Expand(const std::vector<ChartPoint>& points, std::size_t begin,
+                                                std::size_t count) const {
+    PointSummary summary;
+    summary.count = count;
+    summary.broken = (flags & Broken) != 0;
+    summary.endsBroken = (flags & EndsBroken) != 0;
+    summary.ascending = (flags & Ascending) != 0;
+    PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
+    for (std::size_t p = 0; p < 2; ++p) {
+        PointSummary::Piece& piece = *pieces[p];
+        piece.any = (flags & (p == 0 ? HeadAny : RestAny)) != 0;
+        if (!piece.any) continue;
+        PointSummary::At* ats[] = {&piece.first, &piece.lowest, &piece.highest, &piece.last};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t offset = at[4 * p + i];
+            *ats[i] = {points[begin + offset], offset};
         }
-        if (point.y < points[lowest].y) lowest = i;
-        if (point.y > points[highest].y) highest = i;
     }
+    return summary;
 }
 
-void PointList::Chunk::Summarise(std::size_t inserted) {
-    if (points.size() == 1) {
-        plain = true;
-        lowest = highest = 0;
+template struct PointList::Compact<std::uint8_t>;
+template struct PointList::Compact<std::uint16_t>;
+
+void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
+    const std::size_t begin = block * SubBlock;
+    const std::size_t end = std::min(begin + SubBlock, leaf.points.size());
+    PointSummary summary;
+    for (std::size_t i = begin; i < end; ++i) summary.Add(leaf.points[i], i - begin);
+    reads_.points += end - begin;
+    leaf.blocks[block] = BlockSummary::Of(summary);
+}
+
+void PointList::Refresh(const Node& node) const {
+    if (!node.dirty) return;
+    PointSummary summary;
+    if (node.leaf) {
+        const std::size_t blocks = BlockCount(node);
+        for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
+        node.cleanBlocks = blocks;
+        reads_.summaries += blocks;
+        for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
+        node.leafSummary = LeafSummary::Of(summary);
     } else {
-        // The points from `inserted` on moved up by one.
-        if (lowest >= inserted) ++lowest;
-        if (highest >= inserted) ++highest;
+        std::size_t start = 0;
+        reads_.summaries += node.children.size();
+        for (const auto& child : node.children) {
+            Refresh(*child);
+            summary.Append(SummaryOf(*child), start);
+            start += child->count;
+        }
+        node.summary = std::make_unique<PointSummary>(summary);
     }
-    if (!plain) return;
-    const Point& point = points[inserted];
-    const bool finite = std::isfinite(point.x) && std::isfinite(point.y);
-    const bool inOrder = (inserted == 0 || points[inserted - 1].x <= point.x) &&
-                         (inserted + 1 == points.size() || point.x <= points[inserted + 1].x);
-    if (!finite || !inOrder) {
-        plain = false;
-        return;
-    }
-    if (point.y < points[lowest].y) lowest = inserted;
-    if (point.y > points[highest].y) highest = inserted;
+    node.dirty = false;
+}
+
+std::size_t PointList::BytesHeld() const {
+    const auto held = [](const auto& self, const Node& node) -> std::size_t {
+        std::size_t bytes = sizeof(Node) + (node.summary ? sizeof(PointSummary) : 0) +
+                            node.points.capacity() * sizeof(Point) +
+                            node.children.capacity() * sizeof(std::unique_ptr<Node>);
+        if (node.extras) {
+            bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
+                     node.extras->colours.capacity() * sizeof(core::TColor);
+            for (const std::string& label : node.extras->labels)
+                if (label.capacity() > std::string().capacity()) bytes += label.capacity() + 1;
+        }
+        for (const auto& child : node.children) bytes += self(self, *child);
+        return bytes;
+    };
+    return sizeof(PointList) + path_.capacity() * sizeof(Step) + (root_ ? held(held, *root_) : 0);
 }
 
 void PointList::Bounds::Include(const Bounds& other) {

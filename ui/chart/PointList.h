@@ -1,22 +1,28 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "PointSummary.h"
 #include "Series.h"
 
-// The points of one series, kept in ascending X. Stored in chunks so that an
-// insertion anywhere moves at most one chunk, never the whole list; labels
-// and point colours are almost always empty, so a chunk holds them only once
-// one of its points has one.
+// The points of one series, kept in ascending X, in a tree of leaves of up
+// to LeafCapacity points. Inner nodes know how many points they hold and the
+// X of their last point, so an insertion anywhere and a lookup by position
+// cost O(log n); every node keeps a summary of its points (see PointSummary)
+// and every leaf one per SubBlock points, so drawing takes runs that fall
+// into one pixel column whole. Summaries are brought up to date when the
+// points are next read for drawing, so a burst of insertions pays once.
+// Labels and point colours are almost always empty: a leaf holds them only
+// once one of its points has one.
 class PointList {
 public:
-    struct Point {
-        double x;
-        double y;
-    };
+    using Point = ChartPoint;
 
     // Smallest and largest finite X and Y; valid only when `any` is set.
     struct Bounds {
@@ -26,66 +32,122 @@ public:
         void Include(const Bounds& other);
     };
 
+    PointList();
+    ~PointList();
+    PointList(const PointList&) = delete;
+    PointList& operator=(const PointList&) = delete;
+
     // Inserts after the last point whose X is not greater than `x` (at the end
     // when `x` is not smaller than the last X); returns the new position.
     std::size_t Insert(double x, double y, const std::string& label, core::TColor colour);
     void Clear();
 
-    std::size_t Size() const { return size_; }
+    std::size_t Size() const;
     Point At(std::size_t position) const;
     std::string LabelAt(std::size_t position) const;
     core::TColor ColourAt(std::size_t position) const;
     const Bounds& FiniteBounds() const { return bounds_; }
 
-    // Calls visit(const Point&) for every point in list order.
-    template <typename Visit>
-    void ForEach(Visit&& visit) const {
-        for (const Chunk& chunk : chunks_)
-            for (const Point& point : chunk.points) visit(point);
+    // Offers `whole(const PointSummary&, std::size_t start)` the summaries of
+    // runs of consecutive points, largest first; a run it does not take
+    // (returns false) is offered in parts, down to runs of SubBlock points,
+    // whose points go one by one to `each(const Point&, std::size_t position)`.
+    template <typename Whole, typename Each>
+    void Walk(Whole&& whole, Each&& each) const {
+        if (!root_) return;
+        Refresh(*root_);
+        WalkNode(*root_, 0, whole, each);
     }
 
-    // A run of consecutive points with what drawing needs to know of it
-    // without looking at each one.
-    struct Run {
-        const Point* points;
-        std::size_t count;
-        bool plain;            // every value finite, X ascending within the run
-        std::size_t lowest;    // offsets of a smallest and a largest Y (when plain)
-        std::size_t highest;
+    // What reading for drawing has looked at so far: points read one by one
+    // and summaries read, also to bring summaries up to date.
+    struct Reads {
+        std::size_t points = 0;
+        std::size_t summaries = 0;
     };
-    // Calls visit(const Run&) for runs that together hold every point, in order.
-    template <typename Visit>
-    void ForEachRun(Visit&& visit) const {
-        for (const Chunk& chunk : chunks_)
-            visit(Run{chunk.points.data(), chunk.points.size(), chunk.plain, chunk.lowest, chunk.highest});
-    }
+    const Reads& ReadsSoFar() const { return reads_; }
+    // Memory held for the points, their labels and colours, and the tree.
+    std::size_t BytesHeld() const;
+
+    static constexpr std::size_t LeafCapacity = 1024;
+    static constexpr std::size_t SubBlock = 64;
+    static constexpr std::size_t Fanout = 16;
 
 private:
-    static constexpr std::size_t ChunkCapacity = 1024;
+    // A summary of the points of one leaf, as offsets from `Offset` on:
+    // kept small because every leaf has them.
+    template <typename Offset>
+    struct Compact {
+        std::array<Offset, 8> at;  // head first, lowest, highest, last; then the rest's
+        std::uint8_t flags;
 
-    struct Chunk {
-        std::vector<Point> points;
-        std::vector<std::string> labels;     // empty, or one per point
-        std::vector<core::TColor> colours;   // empty, or one per point
-        // Kept up to date on every insertion, see Run.
-        bool plain = true;
-        std::size_t lowest = 0;
-        std::size_t highest = 0;
-
-        void Summarise();                          // from scratch
-        void Summarise(std::size_t inserted);      // after one insertion
+        static Compact Of(const PointSummary& summary);
+        PointSummary Expand(const std::vector<ChartPoint>& points, std::size_t begin, std::size_t count) const;
     };
-    struct Place {
-        std::size_t chunk;
-        std::size_t offset;
+    using BlockSummary = Compact<std::uint8_t>;
+    using LeafSummary = Compact<std::uint16_t>;
+    struct Extras {
+        std::vector<std::string> labels;    // empty, or one per point
+        std::vector<core::TColor> colours;  // empty, or one per point
+    };
+    struct Node {
+        bool leaf = true;
+        std::size_t count = 0;
+        double lastX = 0.0;  // X of its last point
+        mutable bool dirty = true;
+        mutable std::unique_ptr<PointSummary> summary;  // inner nodes
+        mutable LeafSummary leafSummary{};              // leaves
+        std::vector<std::unique_ptr<Node>> children;  // inner nodes
+        std::vector<Point> points;                     // leaves
+        std::unique_ptr<Extras> extras;
+        mutable std::size_t cleanBlocks = 0;  // leading block summaries that are up to date
+        mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
+    };
+    struct Step {
+        Node* node;
+        std::size_t child;
     };
 
-    Place FindInsertPlace(double x) const;
-    Place Locate(std::size_t position) const;
-    void SplitIfFull(Place& place);
+    void Refresh(const Node& node) const;
+    void RefreshBlock(const Node& leaf, std::size_t block) const;
+    static PointSummary Expand(const Node& leaf, std::size_t block) {
+        const std::size_t begin = block * SubBlock;
+        return leaf.blocks[block].Expand(leaf.points, begin, std::min(SubBlock, leaf.points.size() - begin));
+    }
+    static PointSummary SummaryOf(const Node& node) {
+        return node.leaf ? node.leafSummary.Expand(node.points, 0, node.points.size()) : *node.summary;
+    }
+    static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
 
-    std::vector<Chunk> chunks_;
-    std::vector<std::size_t> starts_;  // list position of each chunk's first point
-    std::size_t size_ = 0;
+    template <typename Whole, typename Each>
+    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
+        ++reads_.summaries;
+        if (whole(SummaryOf(node), start)) return;
+        if (!node.leaf) {
+            for (const auto& child : node.children) {
+                WalkNode(*child, start, whole, each);
+                start += child->count;
+            }
+            return;
+        }
+        for (std::size_t block = 0; block < BlockCount(node); ++block) {
+            const std::size_t begin = block * SubBlock;
+            ++reads_.summaries;
+            if (whole(Expand(node, block), start + begin)) continue;
+            const std::size_t end = std::min(begin + SubBlock, node.points.size());
+            reads_.points += end - begin;
+            for (std::size_t i = begin; i < end; ++i) each(node.points[i], start + i);
+        }
+    }
+
+    const Node* Locate(std::size_t position, std::size_t& offset) const;
+    void PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
+                     core::TColor colour, bool atListEnd);
+    std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
+    void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
+
+    std::unique_ptr<Node> root_;
+    std::vector<Step> path_;  // of the insertion under way, root first
     Bounds bounds_;
+    mutable Reads reads_;
 };

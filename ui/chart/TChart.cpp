@@ -126,6 +126,7 @@ void TChart::paintEvent(QPaintEvent*) {
         QPainter framePainter(&frame_);
         Draw(framePainter);
         frameValid_ = true;
+        ++framesDrawn_;
     }
     QPainter(this).drawPixmap(0, 0, frame_);
 }

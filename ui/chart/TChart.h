@@ -36,6 +36,9 @@ public:
     // The colour a new series gets at this position of the list.
     static QColor DefaultSeriesColor(int position);
 
+    // How often the picture was drawn anew rather than shown again as kept.
+    int FramesDrawn() const { return framesDrawn_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -51,6 +54,7 @@ private:
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
     QPixmap frame_;            // the last picture, shown again while nothing changed
     bool frameValid_ = false;  // cleared by Invalidate
+    int framesDrawn_ = 0;
     QString title_;
     QFont titleFont_;
     QFont axisFont_;

@@ -44,7 +44,10 @@ void TFastLineSeries::SetSeriesColor(const QColor& colour) {
 QColor TFastLineSeries::SeriesColor() const { return colour_; }
 
 const Polylines& TFastLineSeries::Line(const PixelMapping& mapping) {
-    if (!line_ || !(line_->mapping == mapping)) line_ = KeptLine{mapping, ReduceToPixelColumns(points_, mapping)};
+    if (!line_ || !(line_->mapping == mapping)) {
+        line_ = KeptLine{mapping, ReduceToPixelColumns(points_, mapping)};
+        ++linesReduced_;
+    }
     return line_->lines;
 }
 

@@ -34,6 +34,8 @@ public:
     const PointList& Points() const { return points_; }
     // The line reduced to pixel columns, kept until the points or the mapping change.
     const Polylines& Line(const PixelMapping& mapping);
+    // How often Line reduced the points anew rather than returning the kept line.
+    int LinesReduced() const { return linesReduced_; }
 
 private:
     void Changed();  // drops the kept line, tells the chart to draw anew
@@ -47,4 +49,5 @@ private:
     PointList points_;
     QColor colour_;
     std::optional<KeptLine> line_;
+    int linesReduced_ = 0;
 };

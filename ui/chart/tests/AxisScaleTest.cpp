@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ScaleCase {
     int maxTicks;
     std::vector<std::string> labels;  // empty: only the general properties are checked
 };
+
+// The row's name, so that the test names stay the same from build to build.
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
 class AxisScales : public ::testing::TestWithParam<ScaleCase> {};
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ struct ExtremeCase {
     bool lineVisible;  // whether any point can be placed at all
 };
 
+// The row's name, so that the test names stay the same from build to build.
+void PrintTo(const ExtremeCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtremeValues : public ::testing::TestWithParam<ExtremeCase> {};
 
 TEST_P(ExtremeValues, DrawWithAxesAndLine) {
@@ -195,6 +199,25 @@ QImage Render(const Polylines& lines, QSize size) {
     return image;
 }
 
+// Every point, in list order, as a plain polyline would draw it: the picture
+// the reduced line must match.
+Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
+    Polylines lines;
+    bool broken = true;
+    for (std::size_t i = 0; i < points.Size(); ++i) {
+        const PointList::Point point = points.At(i);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+            broken = true;
+            continue;
+        }
+        if (broken) lines.emplace_back();
+        broken = false;
+        lines.back().append(QPointF(mapping.x.ToPixel(point.x, mapping.plot.left(), mapping.plot.width()),
+                                    mapping.y.ToPixel(point.y, mapping.plot.bottom(), -mapping.plot.height())));
+    }
+    return lines;
+}
+
 // Every dark pixel of `a` has a dark pixel of `b` within one pixel.
 int PixelsWithoutNeighbour(const QImage& a, const QImage& b) {
     int missing = 0;
@@ -211,6 +234,9 @@ struct ReductionCase {
     bool interleaved;  // added out of order, so that they land between earlier ones
     int nanEvery;      // a NaN breaks the line every so many points; 0: never
 };
+
+// The row's name, so that the test names stay the same from build to build.
+void PrintTo(const ReductionCase& c, std::ostream* out) { *out << c.name; }
 
 class ReducedLine : public ::testing::TestWithParam<ReductionCase> {};
 
@@ -265,30 +291,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReducedLine,
                              return std::string(param.param.name);
                          });
 
-TEST(ChartPicture, RedrawsWhenPointsOrSizeChangeAndOnlyThen) {
+// A line whose every second value is missing is a row of dots, one piece of
+// line per point; in a column with many of them the reduced line draws one
+// stroke over the dots, so the cost and what is kept follow the columns.
+TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> step(0.0, 1.0);
+    PointList points;
+    double y = 0;
+    constexpr int Count = 1'000'000;
+    for (int i = 0; i < Count; ++i) {
+        y += step(random);
+        points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::SeriesColour);
+    }
+    const PointList::Bounds& b = points.FiniteBounds();
+    const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
+                               QRectF(30.5, 20.25, 350, 300)};
+    const std::size_t readBefore = points.ReadsSoFar().points;
+    const Polylines reduced = ReduceToPixelColumns(points, mapping);
+    std::size_t reducedPoints = 0;
+    for (const QPolygonF& line : reduced) reducedPoints += static_cast<std::size_t>(line.size());
+    // Two pieces of at most four points per column.
+    EXPECT_LE(reducedPoints, 8u * 352u);
+    EXPECT_LE(reduced.size(), 2u * 352u);
+    // Bringing the summaries up to date reads every point once; drawing reads
+    // only the blocks at column edges.
+    EXPECT_LE(points.ReadsSoFar().points - readBefore, Count + 2u * 352u * PointList::SubBlock);
+
+    const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
+    const QImage fast = Render(reduced, QSize(420, 360));
+    EXPECT_EQ(PixelsWithoutNeighbour(full, fast), 0) << "every dot is drawn";
+}
+
+// The kept picture and the kept lines are what saves the work: count it.
+TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
-    for (int i = 0; i < 200000; ++i) chart.red->AddXY(i, std::sin(i / 5000.0), "", core::SeriesColour);
+    for (int i = 0; i < 200000; ++i) {
+        chart.red->AddXY(i, std::sin(i / 5000.0), "", core::SeriesColour);
+        chart.green->AddXY(i, std::cos(i / 5000.0), "", core::SeriesColour);
+    }
+    struct Work {
+        int frames, red, green;
+        bool operator==(const Work&) const = default;
+    };
+    const auto work = [&] {
+        return Work{chart.chart.FramesDrawn(), chart.red->LinesReduced(), chart.green->LinesReduced()};
+    };
+    const auto grabAndCount = [&] {
+        const Work before = work();
+        chart.Grab();
+        const Work after = work();
+        return Work{after.frames - before.frames, after.red - before.red, after.green - before.green};
+    };
     const QImage first = chart.Grab();
+    EXPECT_EQ(grabAndCount(), (Work{0, 0, 0})) << "nothing changed: the kept picture shows";
     EXPECT_EQ(chart.Grab(), first);
 
-    chart.red->AddXY(200000, 3.0, "", core::SeriesColour);
-    const QImage afterAdd = chart.Grab();
-    EXPECT_NE(afterAdd, first);
+    chart.red->SetSeriesColor(Qt::blue);
+    EXPECT_EQ(grabAndCount(), (Work{1, 0, 0})) << "a colour: drawn anew from the kept lines";
+    chart.red->SetSeriesColor(Qt::red);
+    EXPECT_EQ(grabAndCount(), (Work{1, 0, 0}));
+
+    chart.red->AddXY(100000.5, 0.0, "", core::SeriesColour);
+    EXPECT_EQ(grabAndCount(), (Work{1, 1, 0})) << "a point inside the axes: only its series";
 
     chart.red->AddXY(-1.0, -3.0, "", core::SeriesColour);
     const QImage afterFront = chart.Grab();
-    EXPECT_NE(afterFront, afterAdd);
+    EXPECT_EQ(grabAndCount(), (Work{0, 0, 0}));
+    chart.green->AddXY(5.0, 0.5, "", core::SeriesColour);
+    EXPECT_EQ(grabAndCount(), (Work{1, 0, 1}));
+    chart.green->AddXY(300000.0, 5.0, "", core::SeriesColour);
+    EXPECT_EQ(grabAndCount(), (Work{1, 1, 1})) << "new axes: both series";
 
+    const QImage beforeResize = chart.Grab();
     chart.chart.resize(300, 200);
-    const QImage smaller = chart.Grab();
-    EXPECT_EQ(smaller.size(), QSize(300, 200));
-    EXPECT_GT(CountPixels(smaller, Qt::red), 100);
-
+    EXPECT_EQ(grabAndCount(), (Work{1, 1, 1})) << "a new size: both series";
+    EXPECT_GT(CountPixels(chart.Grab(), Qt::red), 100);
     chart.chart.resize(417, 377);
-    EXPECT_EQ(chart.Grab(), afterFront);
+    EXPECT_EQ(chart.Grab(), beforeResize);
 
     chart.red->Clear();
+    EXPECT_EQ(grabAndCount(), (Work{1, 1, 1})) << "the axes shrink to the green line";
     EXPECT_EQ(CountPixels(chart.Grab(), Qt::red), 0);
+    EXPECT_NE(afterFront, first);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct InsertionCase {
     std::vector<int> positions;                       // returned by each AddXY
     std::vector<std::pair<double, double>> expected;  // the list afterwards
 };
+
+// The row's name, so that the test names stay the same from build to build.
+void PrintTo(const InsertionCase& c, std::ostream* out) { *out << c.name; }
 
 class AscendingInsertion : public ::testing::TestWithParam<InsertionCase> {};
 

@@ -1,0 +1,96 @@
+// What the point store holds and what a repaint reads, counted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "PointList.h"
+#include "TChart.h"
+#include "TFastLineSeries.h"
+
+namespace {
+
+enum class Pattern { Appended, PlotRuns, ShuffledX, RandomY };
+
+struct PatternCase {
+    const char* name;
+    Pattern pattern;
+};
+
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
+
+// Calls add(x, y) `count` times in the pattern's order. PlotRuns is what
+// pressing 実行 again and again adds: X = 1 ... 100 each time, so every
+// point goes after the run of its equal X, in the middle of the list.
+template <typename Add>
+void Fill(Pattern pattern, std::size_t count, Add&& add) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> anyY(-1000.0, 1000.0);
+    switch (pattern) {
+    case Pattern::Appended:
+        for (std::size_t i = 0; i < count; ++i) add(static_cast<double>(i), std::sin(static_cast<double>(i) * 1e-3));
+        break;
+    case Pattern::PlotRuns:
+        for (std::size_t i = 0; i < count; ++i) add(static_cast<double>(i % 100 + 1), static_cast<double>(i % 100 + 1));
+        break;
+    case Pattern::ShuffledX: {
+        std::vector<std::uint32_t> xs(count);
+        std::iota(xs.begin(), xs.end(), 0u);
+        std::shuffle(xs.begin(), xs.end(), random);
+        for (const std::uint32_t x : xs) add(static_cast<double>(x), anyY(random));
+        break;
+    }
+    case Pattern::RandomY:
+        for (std::size_t i = 0; i < count; ++i) add(static_cast<double>(i), anyY(random));
+        break;
+    }
+}
+
+class EveryPattern : public ::testing::TestWithParam<PatternCase> {};
+
+// Two doubles are 16 bytes; leaves, summaries and unused room may add at
+// most one more per point.
+TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
+    PointList points;
+    constexpr std::size_t Count = 1'000'000;
+    Fill(GetParam().pattern, Count, [&](double x, double y) { points.Insert(x, y, "", core::SeriesColour); });
+    ASSERT_EQ(points.Size(), Count);
+    EXPECT_LE(static_cast<double>(points.BytesHeld()) / Count, 17.0);
+    for (std::size_t i = 1; i < Count; i += 997) ASSERT_LE(points.At(i - 1).x, points.At(i).x) << i;
+}
+
+// After one more point, a repaint reads the leaf that changed and, per edge
+// of a pixel column, the summaries down to one block of points: the same
+// however many points the series holds.
+TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummaries) {
+    for (const std::size_t count : {100'000u, 2'000'000u}) {
+        TChart chart;
+        chart.resize(417, 377);
+        chart.SetLegendVisible(false);
+        auto* series = new TFastLineSeries(&chart);
+        Fill(GetParam().pattern, count, [&](double x, double y) { series->AddXY(x, y, "", core::SeriesColour); });
+        chart.grab();
+        const PointList::Reads before = series->Points().ReadsSoFar();
+        const PointList::Point middle = series->Points().At(count / 2);
+        series->AddXY(middle.x, middle.y, "", core::SeriesColour);
+        chart.grab();
+        const PointList::Reads after = series->Points().ReadsSoFar();
+        const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
+        EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * PointList::SubBlock) << count;
+        EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointList::Fanout) << count;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EveryPattern,
+                         ::testing::Values(PatternCase{"Appended", Pattern::Appended},
+                                           PatternCase{"PlotRuns", Pattern::PlotRuns},
+                                           PatternCase{"ShuffledX", Pattern::ShuffledX},
+                                           PatternCase{"RandomY", Pattern::RandomY}),
+                         [](const ::testing::TestParamInfo<PatternCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
