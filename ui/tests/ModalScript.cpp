@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 namespace {
 
 // As a user dismisses it: a dialog is rejected, any other modal closed.

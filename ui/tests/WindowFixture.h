@@ -6,19 +6,16 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
-#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "ModalScript.h"
+#include "QStringPrinter.h"
 #include "Unit1.h"
 
 class QAction;
 class QPushButton;
 class TFastLineSeries;
-
-// Readable test output for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 using Points = std::vector<std::pair<double, double>>;
 

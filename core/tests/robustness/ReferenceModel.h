@@ -142,10 +142,11 @@ inline std::string TextMode(std::string_view raw) {
     return out;
 }
 
-// The count line's accepted forms as one pattern: spaces, a sign, digits
-// around the user's separator (one side may be empty, not both the digits and
-// the separator), an exponent mark whose sign and digits may be missing,
-// spaces. Groups: 1 sign, 2 integer digits, 3 fraction digits, 4 exponent.
+// The count line's accepted forms as one pattern: spaces, a sign, digits and
+// the user's separator with more digits (either run of digits may be empty as
+// long as a digit or the separator stands), an exponent mark whose sign and
+// digits may be missing, spaces. Groups: 1 sign, 2 integer digits, 3 fraction
+// digits, 4 exponent.
 inline const std::regex& CountPattern(char separator) {
     static std::map<char, std::regex> patterns;
     auto known = patterns.find(separator);
