@@ -159,7 +159,9 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
         const auto target = dir / "x-y.txt";
         const auto log = dir.Path().parent_path() / (dir.Path().filename().string() + ".trace");
         WriteBytes(target, kOld);
-        const std::string save = std::string(ASL_SAVE_ONCE) + " " + target.string() + " " + size + " " + kind;
+        // LeakSanitizer, when built in, cannot run under ptrace.
+        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
+                                 " " + target.string() + " " + size + " " + kind;
         ASSERT_EQ(Shell("strace -qq -o " + log.string() + " " + save), 0);
         const auto calls = CallsOfTheSave(log);
         fs::remove(log);
