@@ -13,6 +13,7 @@
 #include "FileCommands.h"
 #include "PlotCommands.h"
 #include "PointStore.h"
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 namespace {
@@ -95,7 +96,8 @@ TEST_F(FileCommandsTest, SaveThatCannotOpenItsFileWarnsAndChangesNothing) {
     plot.Plot();
     const Snapshot before = Now();
 
-    for (const std::string& target : {readOnly, folder / "a-folder", folder / "no-such-folder/x-y.txt"}) {
+    for (const std::string& target :
+         std::vector<std::string>{readOnly, folder / "a-folder", folder / "no-such-folder/x-y.txt"}) {
         messageBox.calls.clear();
         Save(target);
         EXPECT_EQ(messageBox.calls, (std::vector<MessageBoxCall>{OpenWarning})) << target;
@@ -112,15 +114,14 @@ TEST_F(FileCommandsTest, SaveWhoseWritingFailsWarnsAndKeepsTheOldBytes) {
     WriteBytes(target, "old");
     plot.Plot();
 
-    const int result = testfiles::InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-        Save(target);
-        return messageBox.calls == std::vector<MessageBoxCall>{WriteWarning} ? 0 : 1;
-    });
+    const std::string result = testfiles::RunInChild(
+        [&] {
+            Save(target);
+            return messageBox.calls == std::vector<MessageBoxCall>{WriteWarning} ? "" : "no write warning";
+        },
+        testfiles::ChildLimits::FileSize(200));
 
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, "");
     EXPECT_EQ(ReadBytes(target), "old");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
 }
@@ -192,7 +193,7 @@ TEST_F(FileCommandsTest, LoadThatCannotOpenItsFileNamesItAndChangesNothing) {
     plot.Plot();
     fs::create_directory(folder.Path() / "a-folder");
     const Snapshot before = Now();
-    for (const std::string& name : {folder / "missing.txt", folder / "a-folder", std::string()}) {
+    for (const std::string& name : std::vector<std::string>{folder / "missing.txt", folder / "a-folder", ""}) {
         try {
             Load(name);
             ADD_FAILURE() << "no error for " << name;
@@ -209,16 +210,17 @@ TEST_F(FileCommandsTest, LoadOfAnUnreadableFileFailsToOpen) {
     const std::string name = folder / "secret.txt";
     WriteBytes(name, FixtureBytes("saved-after-plot.txt"));
     ::chmod(name.c_str(), 0600);
-    const int result = testfiles::InChild([&] {
-        if (!testfiles::BecomeNobody()) return 2;
-        try {
-            Load(name);
-        } catch (const core::EFileOpenError&) {
-            return Now() == Snapshot{} ? 0 : 1;
-        }
-        return 1;
-    });
-    EXPECT_EQ(result, 0);
+    const std::string result = testfiles::RunInChild(
+        [&] {
+            try {
+                Load(name);
+            } catch (const core::EFileOpenError&) {
+                return Now() == Snapshot{} ? "" : "the load changed the window";
+            }
+            return "no open error";
+        },
+        testfiles::ChildLimits::Unprivileged());
+    EXPECT_EQ(result, "");
 }
 
 TEST_F(FileCommandsTest, ConversionErrorChangesNothing) {

@@ -17,10 +17,21 @@
 
 #include "ArrayFile.h"
 #include "Harness.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "TableRows.h"
+#include "TestFiles.h"
 
 namespace robustness {
 namespace {
+
+namespace fs = std::filesystem;
+using testfiles::CanActAsUnprivileged;
+using testfiles::ChildLimits;
+using testfiles::ReadBytesIfFile;
+using testfiles::RowTestName;
+using testfiles::RunInChild;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 const std::string kOldBytes = "37\n1  old  content  \n";
 
@@ -43,7 +54,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     std::error_code ec;
     const bool folderExists = fs::is_directory(folder, ec);
     const auto listing = folderExists ? Listing(folder) : std::set<std::string>{};
-    const auto oldBytes = ReadBytes(path);
+    const auto oldBytes = ReadBytesIfFile(path);
     const auto oldType = fs::symlink_status(path, ec).type();
 
     w.saveDialog.WillChoose(path.string());
@@ -52,7 +63,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     if (auto d = StateDifference(w, before); !d.empty()) return "save changed the window: " + d;
     if (warning.empty()) {
         if (!w.messageBox.calls.empty()) return "unexpected warning: " + w.messageBox.calls[0].text;
-        const auto saved = ReadBytes(path);
+        const auto saved = ReadBytesIfFile(path);
         if (!saved) return "nothing readable was saved";
         if (*saved != refmodel::SaveBytes(before.store)) return "saved bytes differ";
         if (folderExists) {
@@ -70,7 +81,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     if (call.caption != refmodel::kWarningCaption || call.flags != core::MB_OK || call.owner != kOwner)
         return "warning box not owned by the window, or not captioned 警告 with a single OK button";
     if (fs::symlink_status(path, ec).type() != oldType) return "the target changed its type";
-    if (ReadBytes(path) != oldBytes) return "the target's old bytes changed";
+    if (ReadBytesIfFile(path) != oldBytes) return "the target's old bytes changed";
     if (folderExists && Listing(folder) != listing) return "the folder's listing changed";
     if (!folderExists && fs::exists(folder, ec)) return "the missing folder was created";
     return {};
@@ -80,7 +91,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
 
 struct SaveTarget {
     const char* name;
-    std::function<fs::path(const TempDir&)> make;
+    std::function<fs::path(const TempFolder&)> make;
     const char* warning;  // empty: the save succeeds
 };
 
@@ -89,48 +100,48 @@ void PrintTo(const SaveTarget& target, std::ostream* out) { *out << target.name;
 std::vector<SaveTarget> SaveTargets() {
     return {
         {"file without any write bit",
-         [](const TempDir& dir) {
+         [](const TempFolder& dir) {
              WriteBytes(dir / "x-y.txt", kOldBytes);
              fs::permissions(dir / "x-y.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
              return dir / "x-y.txt";
          },
          refmodel::kOpenWarning},
         {"a folder",
-         [](const TempDir& dir) {
+         [](const TempFolder& dir) {
              fs::create_directory(dir / "x-y.txt");
              WriteBytes(dir / "x-y.txt" / "inside", kOldBytes);
              return dir / "x-y.txt";
          },
          refmodel::kOpenWarning},
-        {"a missing folder", [](const TempDir& dir) { return dir / "no-such-folder" / "x-y.txt"; },
+        {"a missing folder", [](const TempFolder& dir) { return dir / "no-such-folder" / "x-y.txt"; },
          refmodel::kOpenWarning},
         {"a FIFO (must not block)",
-         [](const TempDir& dir) {
+         [](const TempFolder& dir) {
              if (mkfifo((dir / "pipe.txt").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
              return dir / "pipe.txt";
          },
          refmodel::kOpenWarning},
-        {"a new file", [](const TempDir& dir) { return dir / "x-y.txt"; }, ""},
+        {"a new file", [](const TempFolder& dir) { return dir / "x-y.txt"; }, ""},
         {"an existing file",
-         [](const TempDir& dir) {
+         [](const TempFolder& dir) {
              WriteBytes(dir / "x-y.txt", kOldBytes);
              return dir / "x-y.txt";
          },
          ""},
         {"a Japanese path",
-         [](const TempDir& dir) {
+         [](const TempFolder& dir) {
              fs::create_directory(dir / "配列データ");
              return dir / "配列データ" / "セーブ結果.txt";
          },
          ""},
-        {"a name without an extension", [](const TempDir& dir) { return dir / "x-y"; }, ""},
+        {"a name without an extension", [](const TempFolder& dir) { return dir / "x-y"; }, ""},
     };
 }
 
 class SaveTo : public ::testing::TestWithParam<SaveTarget> {};
 
 TEST_P(SaveTo, ShowsItsWarningOrSucceeds) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path path = GetParam().make(dir);
     // In a child, so that a save that blocks on its target fails instead of hanging.
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, GetParam().warning); }, ChildLimits{}), "");
@@ -139,7 +150,7 @@ TEST_P(SaveTo, ShowsItsWarningOrSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Targets, SaveTo, ::testing::ValuesIn(SaveTargets()), RowTestName<::testing::TestParamInfo<SaveTarget>>);
 
 TEST(SaveFault, ReplacedFileKeepsItsPermissionBits) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "x-y.txt";
     WriteBytes(path, kOldBytes);
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -149,7 +160,7 @@ TEST(SaveFault, ReplacedFileKeepsItsPermissionBits) {
 }
 
 TEST(SaveFault, SymbolicLinkKeepsPointingAndItsFileGetsTheContent) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir / "real");
     const auto file = dir / "real" / "data.txt";
     WriteBytes(file, kOldBytes);
@@ -163,13 +174,13 @@ TEST(SaveFault, SymbolicLinkKeepsPointingAndItsFileGetsTheContent) {
     EXPECT_TRUE(w.messageBox.calls.empty());
     ASSERT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(fs::read_symlink(dir / "link.txt"), fs::path("real") / "data.txt");
-    EXPECT_EQ(ReadBytes(file), refmodel::SaveBytes(ModelOf(w.store)));
+    EXPECT_EQ(ReadBytesIfFile(file), refmodel::SaveBytes(ModelOf(w.store)));
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"link.txt", "real"}));
     EXPECT_EQ(Listing(dir / "real"), (std::set<std::string>{"data.txt"}));
 }
 
 TEST(SaveFault, JapanesePathLoadsBackTheSameStore) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir / "配列データ");
     const auto path = dir / "配列データ" / "セーブ結果.txt";
     World saver;
@@ -187,7 +198,7 @@ TEST(SaveFault, JapanesePathLoadsBackTheSameStore) {
 }
 
 TEST(SaveFault, DeviceTargetIsRefusedAndStaysADevice) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "full.txt";
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "cannot create a device node here (mknod needs root and a file system that allows it)";
@@ -198,7 +209,7 @@ TEST(SaveFault, DeviceTargetIsRefusedAndStaysADevice) {
 TEST(SaveFault, FileTheUserMayNotWriteIsNotReplaced) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file that belongs to another user";
     if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
-    TempDir dir;
+    TempFolder dir;
     // The folder lets anyone create files, so only the file's own permission
     // stands between the user and replacing it.
     fs::create_directory(dir / "shared");
@@ -213,7 +224,7 @@ TEST(SaveFault, FileTheUserMayNotWriteIsNotReplaced) {
 }
 
 TEST(SaveFault, WriteBeyondTheFileSizeLimitWarnsAndKeepsTheOldBytes) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "x-y.txt";
     WriteBytes(path, kOldBytes);
     // A saved file after a plot is over 1 KiB; the limit stops it at 512 bytes.
@@ -226,7 +237,7 @@ TEST(SaveFault, WriteBeyondTheFileSizeLimitWarnsAndKeepsTheOldBytes) {
 // target with the old bytes; unmounted again at the end.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const TempDir& dir, const std::string& size) : where_(dir / "small") {
+    SmallFileSystem(const TempFolder& dir, const std::string& size) : where_(dir / "small") {
         fs::create_directory(where_);
         const std::string options = "size=" + size + ",mode=0755";
         mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -253,7 +264,7 @@ private:
 constexpr const char* kCannotMount = "cannot mount a tmpfs here (needs root and mount permission)";
 
 TEST(SaveFault, FullDiskWarnsAndKeepsTheOldBytes) {
-    TempDir dir;
+    TempFolder dir;
     SmallFileSystem small(dir, "16k");
     if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
     {  // fill every free block
@@ -265,7 +276,7 @@ TEST(SaveFault, FullDiskWarnsAndKeepsTheOldBytes) {
 }
 
 TEST(SaveFault, ReadOnlyFileSystemIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     SmallFileSystem small(dir, "64k");
     if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
     if (!small.RemountReadOnly()) GTEST_SKIP() << "cannot remount the tmpfs read-only";
