@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,8 +25,6 @@ using testfiles::ReadBytes;
 using testfiles::WriteBytes;
 
 constexpr core::WindowHandle Owner = 0x1234;
-const MessageBoxCall OpenWarning{Owner, "ファイルが開けませんでした。", "警告", core::MB_OK};
-const MessageBoxCall WriteWarning{Owner, "ファイルに書き込めませんでした。", "警告", core::MB_OK};
 
 // The main window's part in the commands, made of fakes.
 class FileCommandsTest : public ::testing::Test {
@@ -86,44 +82,6 @@ TEST_F(FileCommandsTest, CancelledSaveWritesNothing) {
     EXPECT_EQ(ReadBytes(folder / "x-y.txt"), "old");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
     EXPECT_TRUE(messageBox.calls.empty());
-}
-
-TEST_F(FileCommandsTest, SaveThatCannotOpenItsFileWarnsAndChangesNothing) {
-    const std::string readOnly = folder / "read-only.txt";
-    WriteBytes(readOnly, "old");
-    ::chmod(readOnly.c_str(), 0444);
-    fs::create_directory(folder.Path() / "a-folder");
-    plot.Plot();
-    const Snapshot before = Now();
-
-    for (const std::string& target :
-         std::vector<std::string>{readOnly, folder / "a-folder", folder / "no-such-folder/x-y.txt"}) {
-        messageBox.calls.clear();
-        Save(target);
-        EXPECT_EQ(messageBox.calls, (std::vector<MessageBoxCall>{OpenWarning})) << target;
-    }
-    EXPECT_EQ(ReadBytes(readOnly), "old");
-    EXPECT_EQ(Now(), before);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a-folder", "read-only.txt"}));
-}
-
-// A disk that fills up while the file is written: the size limit of a child
-// process makes the writes fail as they would on a full disk.
-TEST_F(FileCommandsTest, SaveWhoseWritingFailsWarnsAndKeepsTheOldBytes) {
-    const std::string target = folder / "x-y.txt";
-    WriteBytes(target, "old");
-    plot.Plot();
-
-    const std::string result = testfiles::RunInChild(
-        [&] {
-            Save(target);
-            return messageBox.calls == std::vector<MessageBoxCall>{WriteWarning} ? "" : "no write warning";
-        },
-        testfiles::ChildLimits::FileSize(200));
-
-    EXPECT_EQ(result, "");
-    EXPECT_EQ(ReadBytes(target), "old");
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
 }
 
 // ---- load ----

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -138,15 +139,24 @@ TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> targets{readOnly,
+                                     noBits,
+                                     folder / "a-folder",
+                                     folder / "a-folder/",
+                                     folder / "link-to-folder",
+                                     folder / "loop-a",
+                                     folder / "a-fifo",
+                                     socketPath,
+                                     folder / "missing-folder/x-y.txt",
+                                     folder / "read-only.txt/x-y.txt",
+                                     "/dev/null",
+                                     ""};
+    // A device node among the user's files (/dev/full), where root may make one.
+    const std::string device = folder / "full.txt";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(device);
     const auto before = folder.Names();
 
-    for (const std::string& target : std::vector<std::string>{readOnly, noBits, folder / "a-folder", folder / "a-folder/",
-                                      folder / "link-to-folder", folder / "loop-a", folder / "a-fifo",
-                                      socketPath, folder / "missing-folder/x-y.txt",
-                                      folder / "read-only.txt/x-y.txt", std::string("/dev/null"),
-                                      std::string()}) {
-        EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
-    }
+    for (const std::string& target : targets) EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
     ::close(sock);
 
     EXPECT_EQ(folder.Names(), before);
