@@ -3,6 +3,7 @@
 // that entries taken from the scratch values are told apart from zeros.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -237,6 +238,16 @@ std::vector<Row> HostileFiles() {
             [](const TempFolder& dir) {
                 if (mkfifo((dir / "pipe.txt").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
                 return (dir / "pipe.txt").string();
+            },
+            OpenError()},
+        Row{"a FIFO that a process writes to slowly",
+            [](const TempFolder& dir) {
+                const auto path = dir / "slow-pipe.txt";
+                if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+                // The writer stays open, as a slow writing program's would.
+                const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0 || write(writer, "3\n1  1", 6) != 6) throw std::runtime_error("cannot write the FIFO");
+                return path.string();
             },
             OpenError()},
         Row{"a socket", [](const TempFolder& dir) { return BoundSocket(dir / "socket.txt"); }, OpenError()},
