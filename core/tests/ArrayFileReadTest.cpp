@@ -18,12 +18,7 @@ namespace {
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
 // Records "i+1  i+1  2(i+1)" for every index, as after a plot.
-std::string PlotRecords() {
-    std::string records;
-    for (int n = 1; n <= 100; ++n)
-        records += std::to_string(n) + "  " + std::to_string(n) + "  " + std::to_string(2 * n) + "  \n";
-    return records;
-}
+std::string PlotRecords() { return testfiles::RecordsOfPlot(100); }
 
 // A store whose every value differs from what a file gives.
 core::PointStore Marked() {

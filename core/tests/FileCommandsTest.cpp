@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "FileCommands.h"
 #include "PlotCommands.h"
 #include "PointStore.h"
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 namespace {
@@ -26,8 +25,6 @@ using testfiles::ReadBytes;
 using testfiles::WriteBytes;
 
 constexpr core::WindowHandle Owner = 0x1234;
-const MessageBoxCall OpenWarning{Owner, "ファイルが開けませんでした。", "警告", core::MB_OK};
-const MessageBoxCall WriteWarning{Owner, "ファイルに書き込めませんでした。", "警告", core::MB_OK};
 
 // The main window's part in the commands, made of fakes.
 class FileCommandsTest : public ::testing::Test {
@@ -85,44 +82,6 @@ TEST_F(FileCommandsTest, CancelledSaveWritesNothing) {
     EXPECT_EQ(ReadBytes(folder / "x-y.txt"), "old");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
     EXPECT_TRUE(messageBox.calls.empty());
-}
-
-TEST_F(FileCommandsTest, SaveThatCannotOpenItsFileWarnsAndChangesNothing) {
-    const std::string readOnly = folder / "read-only.txt";
-    WriteBytes(readOnly, "old");
-    ::chmod(readOnly.c_str(), 0444);
-    fs::create_directory(folder.Path() / "a-folder");
-    plot.Plot();
-    const Snapshot before = Now();
-
-    for (const std::string& target : {readOnly, folder / "a-folder", folder / "no-such-folder/x-y.txt"}) {
-        messageBox.calls.clear();
-        Save(target);
-        EXPECT_EQ(messageBox.calls, (std::vector<MessageBoxCall>{OpenWarning})) << target;
-    }
-    EXPECT_EQ(ReadBytes(readOnly), "old");
-    EXPECT_EQ(Now(), before);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a-folder", "read-only.txt"}));
-}
-
-// A disk that fills up while the file is written: the size limit of a child
-// process makes the writes fail as they would on a full disk.
-TEST_F(FileCommandsTest, SaveWhoseWritingFailsWarnsAndKeepsTheOldBytes) {
-    const std::string target = folder / "x-y.txt";
-    WriteBytes(target, "old");
-    plot.Plot();
-
-    const int result = testfiles::InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-        Save(target);
-        return messageBox.calls == std::vector<MessageBoxCall>{WriteWarning} ? 0 : 1;
-    });
-
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(target), "old");
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"x-y.txt"}));
 }
 
 // ---- load ----
@@ -192,7 +151,7 @@ TEST_F(FileCommandsTest, LoadThatCannotOpenItsFileNamesItAndChangesNothing) {
     plot.Plot();
     fs::create_directory(folder.Path() / "a-folder");
     const Snapshot before = Now();
-    for (const std::string& name : {folder / "missing.txt", folder / "a-folder", std::string()}) {
+    for (const std::string& name : std::vector<std::string>{folder / "missing.txt", folder / "a-folder", ""}) {
         try {
             Load(name);
             ADD_FAILURE() << "no error for " << name;
@@ -209,16 +168,17 @@ TEST_F(FileCommandsTest, LoadOfAnUnreadableFileFailsToOpen) {
     const std::string name = folder / "secret.txt";
     WriteBytes(name, FixtureBytes("saved-after-plot.txt"));
     ::chmod(name.c_str(), 0600);
-    const int result = testfiles::InChild([&] {
-        if (!testfiles::BecomeNobody()) return 2;
-        try {
-            Load(name);
-        } catch (const core::EFileOpenError&) {
-            return Now() == Snapshot{} ? 0 : 1;
-        }
-        return 1;
-    });
-    EXPECT_EQ(result, 0);
+    const std::string result = testfiles::RunInChild(
+        [&] {
+            try {
+                Load(name);
+            } catch (const core::EFileOpenError&) {
+                return Now() == Snapshot{} ? "" : "the load changed the window";
+            }
+            return "no open error";
+        },
+        testfiles::ChildLimits::Unprivileged());
+    EXPECT_EQ(result, "");
 }
 
 TEST_F(FileCommandsTest, ConversionErrorChangesNothing) {

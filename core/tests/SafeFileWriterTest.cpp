@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "OutputFile.h"
 #include "PointStore.h"
 #include "SafeFileWriter.h"
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 namespace {
@@ -137,15 +139,24 @@ TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> targets{readOnly,
+                                     noBits,
+                                     folder / "a-folder",
+                                     folder / "a-folder/",
+                                     folder / "link-to-folder",
+                                     folder / "loop-a",
+                                     folder / "a-fifo",
+                                     socketPath,
+                                     folder / "missing-folder/x-y.txt",
+                                     folder / "read-only.txt/x-y.txt",
+                                     "/dev/null",
+                                     ""};
+    // A device node among the user's files (/dev/full), where root may make one.
+    const std::string device = folder / "full.txt";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(device);
     const auto before = folder.Names();
 
-    for (const std::string& target : {readOnly, noBits, folder / "a-folder", folder / "a-folder/",
-                                      folder / "link-to-folder", folder / "loop-a", folder / "a-fifo",
-                                      socketPath, folder / "missing-folder/x-y.txt",
-                                      folder / "read-only.txt/x-y.txt", std::string("/dev/null"),
-                                      std::string()}) {
-        EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
-    }
+    for (const std::string& target : targets) EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
     ::close(sock);
 
     EXPECT_EQ(folder.Names(), before);
@@ -168,13 +179,15 @@ TEST_F(SafeFileWriterTest, RefusesWhatTheUserMayNotWrite) {
     fs::create_directory(folder.Path() / "closed");
     ::chmod((folder / "closed").c_str(), 0755);
 
-    const int result = testfiles::InChild([&] {
-        if (!testfiles::BecomeNobody()) return 2;
-        if (WriteNew(target) != SaveOutcome::OpenFailed) return 1;
-        return WriteNew(folder / "closed/new.txt") == SaveOutcome::OpenFailed ? 0 : 3;
-    });
+    const std::string result = testfiles::RunInChild(
+        [&] {
+            if (WriteNew(target) != SaveOutcome::OpenFailed) return "replaced a file the user may not write";
+            if (WriteNew(folder / "closed/new.txt") != SaveOutcome::OpenFailed) return "wrote in a closed folder";
+            return "";
+        },
+        testfiles::ChildLimits::Unprivileged());
 
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, "");
     EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"closed", "roots.txt"}));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "closed"));
@@ -256,7 +269,8 @@ TEST_P(SafeFileWriterTempTest, TheNewContentIsReadableByTheOwnerAloneUntilItIsCo
     WriteBytes(existing, OldBytes);
     ::chmod(existing.c_str(), 0644);
     const mode_t mask = ::umask(027);
-    for (const auto& [target, finalMode] : {std::pair{existing, 0644u}, std::pair{folder / "new.txt", 0640u}}) {
+    for (const auto& [target, finalMode] :
+         std::vector<std::pair<std::string, mode_t>>{{existing, 0644u}, {folder / "new.txt", 0640u}}) {
         std::vector<mode_t> whileWritten;
         std::map<core::SaveStep, mode_t> atStep;
         const auto writer = Writer([&](core::SaveStep step, int fd) {

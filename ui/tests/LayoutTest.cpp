@@ -88,6 +88,7 @@ TEST_F(WindowTest, TabOrderRunsButton1Button2Chart1)
     EXPECT_EQ(window->Button1->nextInFocusChain(), window->Button2);
     EXPECT_EQ(window->Button2->nextInFocusChain(), window->Chart1);
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));  // on X11 the focus arrives later
     window->Button1->setFocus();
     QTest::keyClick(window->Button1, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->Button2);

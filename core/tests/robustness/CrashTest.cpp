@@ -18,10 +18,19 @@
 #include <vector>
 
 #include "SafeFileWriter.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "TableRows.h"
+#include "TestFiles.h"
 
 namespace robustness {
 namespace {
+
+namespace fs = std::filesystem;
+using testfiles::ChildLimits;
+using testfiles::ReadBytesIfFile;
+using testfiles::RunInChild;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 // Two contents of different sizes, large enough to take many writes.
 const std::string kOld(40000, 'o');
@@ -41,7 +50,7 @@ std::vector<std::string> Leftovers(const fs::path& target) {
 
 // Empty when the target holds one of the two contents whole.
 std::string WholeContent(const fs::path& target) {
-    const auto bytes = ReadBytes(target);
+    const auto bytes = ReadBytesIfFile(target);
     if (!bytes) return "the target is gone";
     if (*bytes != kOld && *bytes != kNew) return "torn target of " + std::to_string(bytes->size()) + " bytes";
     return {};
@@ -61,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RandomKills, ::testing::Bool(),
 // a few hundred times; after each kill the parent checks and saves once.
 TEST_P(RandomKills, LeaveAWholeTargetAndNothingAfterTheNextSave) {
     const core::SaveProbe probe{{}, GetParam()};
-    TempDir dir;
+    TempFolder dir;
     const auto target = dir / "x-y.txt";
     WriteBytes(target, kOld);
     std::mt19937 random(20261222);
@@ -98,7 +107,7 @@ TEST(Crash, ASaveKilledAfterAnyStepLeavesAWholeTargetAndNothingAfterTheNextSave)
     for (const bool namedTempOnly : {false, true}) {
         for (const SaveStep last :
              {SaveStep::TempCreated, SaveStep::ContentWritten, SaveStep::TempNamed, SaveStep::Replaced}) {
-            TempDir dir;
+            TempFolder dir;
             const auto target = dir / "x-y.txt";
             WriteBytes(target, kOld);
             const core::SaveProbe killer{[last](SaveStep step, int) {
@@ -111,7 +120,7 @@ TEST(Crash, ASaveKilledAfterAnyStepLeavesAWholeTargetAndNothingAfterTheNextSave)
             const std::string where = "killed after step " + std::to_string(static_cast<int>(last)) +
                                       (namedTempOnly ? " (named temp)" : " (unnamed temp)");
             EXPECT_EQ(WholeContent(target), "") << where;
-            EXPECT_EQ(ReadBytes(target), last == SaveStep::Replaced ? kNew : kOld) << where;
+            EXPECT_EQ(ReadBytesIfFile(target), last == SaveStep::Replaced ? kNew : kOld) << where;
             EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
             EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where;
         }
@@ -155,11 +164,13 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
     const std::string size = "9000";
     const std::string kAfter(9000, 'n');
     for (const std::string kind : {"unnamed", "named"}) {
-        TempDir dir;
+        TempFolder dir;
         const auto target = dir / "x-y.txt";
         const auto log = dir.Path().parent_path() / (dir.Path().filename().string() + ".trace");
         WriteBytes(target, kOld);
-        const std::string save = std::string(ASL_SAVE_ONCE) + " " + target.string() + " " + size + " " + kind;
+        // LeakSanitizer, when built in, cannot run under ptrace.
+        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
+                                 " " + target.string() + " " + size + " " + kind;
         ASSERT_EQ(Shell("strace -qq -o " + log.string() + " " + save), 0);
         const auto calls = CallsOfTheSave(log);
         fs::remove(log);
@@ -170,7 +181,7 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
             const std::string where = kind + " temp, killed at " + call.name + " #" + std::to_string(call.number);
             Shell("strace -qq -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
                   ":signal=SIGKILL:when=" + std::to_string(call.number) + " " + save + " 2>/dev/null");
-            const auto bytes = ReadBytes(target);
+            const auto bytes = ReadBytesIfFile(target);
             ASSERT_TRUE(bytes == kOld || bytes == kAfter) << where << ": torn or lost target";
             // Killed on entry to the call: the rename that is killed has not happened.
             EXPECT_EQ(bytes == kAfter, replaced) << where;
@@ -194,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TwoProcesses, ::testing::Bool(),
 
 TEST_P(TwoProcesses, SavingTheSameFileAtOnceBothSucceed) {
     const core::SaveProbe probe{{}, GetParam()};
-    TempDir dir;
+    TempFolder dir;
     const auto target = dir / "x-y.txt";
     WriteBytes(target, kOld);
     constexpr int kRounds = 300;

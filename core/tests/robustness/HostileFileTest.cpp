@@ -3,6 +3,7 @@
 // that entries taken from the scratch values are told apart from zeros.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,10 +21,21 @@
 
 #include "Exceptions.h"
 #include "Harness.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "TableRows.h"
+#include "TestFiles.h"
 
 namespace robustness {
 namespace {
+
+namespace fs = std::filesystem;
+using testfiles::CanActAsUnprivileged;
+using testfiles::ChildLimits;
+using testfiles::RecordsOfPlot;
+using testfiles::RowTestName;
+using testfiles::RunInChild;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 using refmodel::Outcome;
 using Point = std::pair<double, double>;
@@ -57,15 +69,9 @@ std::vector<Point> Plotted(int n) {
     for (int i = 1; i <= n; ++i) points.emplace_back(i, 2 * i);
     return points;
 }
-std::string RecordsOfPlot(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i)
-        text += std::to_string(i) + "  " + std::to_string(i) + "  " + std::to_string(2 * i) + "  \n";
-    return text;
-}
 
 // Where the load command is pointed, when not at a file of the row's bytes.
-using PathMaker = std::function<std::string(const TempDir&)>;
+using PathMaker = std::function<std::string(const TempFolder&)>;
 
 struct Row {
     const char* name;
@@ -82,7 +88,7 @@ Row FileRow(const char* name, std::string bytes, Expected expected) {
 }
 
 // The file the row's load is pointed at.
-std::string PathOf(const Row& row, const TempDir& dir) {
+std::string PathOf(const Row& row, const TempFolder& dir) {
     if (!row.bytes) return row.special(dir);
     const auto path = dir / "hostile.txt";
     WriteBytes(path, *row.bytes);
@@ -102,7 +108,7 @@ std::string BoundSocket(const fs::path& path) {
 }
 
 // A block device: one of the system's, or a node made here (root only).
-std::string BlockDevice(const TempDir& dir) {
+std::string BlockDevice(const TempFolder& dir) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/dev", ec))
         if (entry.is_block_file(ec)) return entry.path().string();
@@ -198,21 +204,21 @@ std::vector<Row> HostileFiles() {
         FileRow("Ctrl-Z ends the file before record 2", "2\n1  1  2  \n\x1A" "2  2  4  \n",
                 Loaded(2, {{1, 2}, {1, 2}})),
         Row{"a folder",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 fs::create_directory(dir / "folder.txt");
                 return (dir / "folder.txt").string();
             },
             OpenError()},
-        Row{"a missing file", [](const TempDir& dir) { return (dir / "missing.txt").string(); }, OpenError()},
+        Row{"a missing file", [](const TempFolder& dir) { return (dir / "missing.txt").string(); }, OpenError()},
         Row{"a symbolic link loop",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 fs::create_symlink(dir / "loop-b.txt", dir / "loop-a.txt");
                 fs::create_symlink(dir / "loop-a.txt", dir / "loop-b.txt");
                 return (dir / "loop-a.txt").string();
             },
             OpenError()},
         Row{"a sparse 4 GiB file of NUL bytes",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 const auto path = dir / "sparse.txt";
                 WriteBytes(path, "");
                 fs::resize_file(path, std::uintmax_t{4} << 30);
@@ -220,7 +226,7 @@ std::vector<Row> HostileFiles() {
             },
             ConvertError("")},
         Row{"a 4 GiB file whose first records are good",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 const auto path = dir / "huge.txt";
                 WriteBytes(path, "3\n" + RecordsOfPlot(3));
                 fs::resize_file(path, std::uintmax_t{4} << 30);
@@ -229,17 +235,27 @@ std::vector<Row> HostileFiles() {
             Loaded(3, Plotted(3))},
         // Not regular files: refused at once, never waited on.
         Row{"a FIFO that no process writes to",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 if (mkfifo((dir / "pipe.txt").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
                 return (dir / "pipe.txt").string();
             },
             OpenError()},
-        Row{"a socket", [](const TempDir& dir) { return BoundSocket(dir / "socket.txt"); }, OpenError()},
-        Row{"/dev/zero", [](const TempDir&) { return std::string("/dev/zero"); }, OpenError()},
-        Row{"/dev/null", [](const TempDir&) { return std::string("/dev/null"); }, OpenError()},
-        Row{"a block device", [](const TempDir& dir) { return BlockDevice(dir); }, OpenError()},
+        Row{"a FIFO that a process writes to slowly",
+            [](const TempFolder& dir) {
+                const auto path = dir / "slow-pipe.txt";
+                if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+                // The writer stays open, as a slow writing program's would.
+                const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0 || write(writer, "3\n1  1", 6) != 6) throw std::runtime_error("cannot write the FIFO");
+                return path.string();
+            },
+            OpenError()},
+        Row{"a socket", [](const TempFolder& dir) { return BoundSocket(dir / "socket.txt"); }, OpenError()},
+        Row{"/dev/zero", [](const TempFolder&) { return std::string("/dev/zero"); }, OpenError()},
+        Row{"/dev/null", [](const TempFolder&) { return std::string("/dev/null"); }, OpenError()},
+        Row{"a block device", [](const TempFolder& dir) { return BlockDevice(dir); }, OpenError()},
         Row{"a file without read permission",
-            [](const TempDir& dir) {
+            [](const TempFolder& dir) {
                 const auto path = dir / "secret.txt";
                 WriteBytes(path, "3\n" + RecordsOfPlot(3));
                 fs::permissions(path, fs::perms::owner_write);
@@ -298,7 +314,7 @@ class HostileFile : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileFile, LoadEndsWithTheOutcomeOfItsRow) {
     const Row& row = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const std::string path = PathOf(row, dir);
 
     ASSERT_EQ(row.expected.loaded.size(), row.expected.outcome == Outcome::Done ? EntriesOf(row.expected.count) : 0u)

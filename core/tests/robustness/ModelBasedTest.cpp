@@ -19,10 +19,17 @@
 
 #include "Exceptions.h"
 #include "Harness.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "TableRows.h"
+#include "TestFiles.h"
 
 namespace robustness {
 namespace {
+
+namespace fs = std::filesystem;
+using testfiles::ReadBytesIfFile;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 using refmodel::Outcome;
 
@@ -226,7 +233,7 @@ private:
                                calls.back().caption != refmodel::kWarningCaption))
             return "message box \"" + calls.back().text + "\", expected \"" + expectedMessages_.back() + "\"";
         for (const auto& [name, bytes] : files_) {
-            if (ReadBytes(dir_ / name) != bytes) return "file " + name + " differs from the model's";
+            if (ReadBytesIfFile(dir_ / name) != bytes) return "file " + name + " differs from the model's";
         }
         if (!fs::is_directory(dir_ / kFolder)) return "the folder target was replaced";
         if (!fs::is_symlink(dir_ / kLink) || fs::read_symlink(dir_ / kLink) != kLinked)
@@ -237,7 +244,7 @@ private:
     std::mt19937_64 rng_;
     const std::vector<std::string>& fixtures_;
     char separator_;
-    TempDir dir_;
+    TempFolder dir_;
     World world_;
     refmodel::State model_;
     std::map<std::string, std::string> files_;  // every file the model knows, by name

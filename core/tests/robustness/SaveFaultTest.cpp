@@ -1,14 +1,14 @@
-// Save faults made real: full disks, files that may not be written, targets
-// that are not files. A failed save shows its warning and leaves the target
-// and the folder as they were, byte for byte.
+// Save faults made real: full disks, file-size limits, read-only file
+// systems. A failed save shows its warning and leaves the window, the
+// target and the folder as they were, byte for byte.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -17,10 +17,20 @@
 
 #include "ArrayFile.h"
 #include "Harness.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "TableRows.h"
+#include "TestFiles.h"
 
 namespace robustness {
 namespace {
+
+namespace fs = std::filesystem;
+using testfiles::ChildLimits;
+using testfiles::ReadBytesIfFile;
+using testfiles::RowTestName;
+using testfiles::RunInChild;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 const std::string kOldBytes = "37\n1  old  content  \n";
 
@@ -29,8 +39,6 @@ std::set<std::string> Listing(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
 }
-
-fs::perms Mode(const fs::path& path) { return fs::symlink_status(path).permissions(); }
 
 // A plotted window saving to `path`; empty when the outcome is as expected:
 // the warning `warning` (none when empty) and, after a warning, `path` and
@@ -43,7 +51,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     std::error_code ec;
     const bool folderExists = fs::is_directory(folder, ec);
     const auto listing = folderExists ? Listing(folder) : std::set<std::string>{};
-    const auto oldBytes = ReadBytes(path);
+    const auto oldBytes = ReadBytesIfFile(path);
     const auto oldType = fs::symlink_status(path, ec).type();
 
     w.saveDialog.WillChoose(path.string());
@@ -52,7 +60,7 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     if (auto d = StateDifference(w, before); !d.empty()) return "save changed the window: " + d;
     if (warning.empty()) {
         if (!w.messageBox.calls.empty()) return "unexpected warning: " + w.messageBox.calls[0].text;
-        const auto saved = ReadBytes(path);
+        const auto saved = ReadBytesIfFile(path);
         if (!saved) return "nothing readable was saved";
         if (*saved != refmodel::SaveBytes(before.store)) return "saved bytes differ";
         if (folderExists) {
@@ -70,163 +78,17 @@ std::string SaveAndCompare(const fs::path& path, const std::string& warning) {
     if (call.caption != refmodel::kWarningCaption || call.flags != core::MB_OK || call.owner != kOwner)
         return "warning box not owned by the window, or not captioned 警告 with a single OK button";
     if (fs::symlink_status(path, ec).type() != oldType) return "the target changed its type";
-    if (ReadBytes(path) != oldBytes) return "the target's old bytes changed";
+    if (ReadBytesIfFile(path) != oldBytes) return "the target's old bytes changed";
     if (folderExists && Listing(folder) != listing) return "the folder's listing changed";
     if (!folderExists && fs::exists(folder, ec)) return "the missing folder was created";
     return {};
-}
-
-// ---- targets the save must refuse or handle ----
-
-struct SaveTarget {
-    const char* name;
-    std::function<fs::path(const TempDir&)> make;
-    const char* warning;  // empty: the save succeeds
-};
-
-void PrintTo(const SaveTarget& target, std::ostream* out) { *out << target.name; }
-
-std::vector<SaveTarget> SaveTargets() {
-    return {
-        {"file without any write bit",
-         [](const TempDir& dir) {
-             WriteBytes(dir / "x-y.txt", kOldBytes);
-             fs::permissions(dir / "x-y.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-             return dir / "x-y.txt";
-         },
-         refmodel::kOpenWarning},
-        {"a folder",
-         [](const TempDir& dir) {
-             fs::create_directory(dir / "x-y.txt");
-             WriteBytes(dir / "x-y.txt" / "inside", kOldBytes);
-             return dir / "x-y.txt";
-         },
-         refmodel::kOpenWarning},
-        {"a missing folder", [](const TempDir& dir) { return dir / "no-such-folder" / "x-y.txt"; },
-         refmodel::kOpenWarning},
-        {"a FIFO (must not block)",
-         [](const TempDir& dir) {
-             if (mkfifo((dir / "pipe.txt").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
-             return dir / "pipe.txt";
-         },
-         refmodel::kOpenWarning},
-        {"a new file", [](const TempDir& dir) { return dir / "x-y.txt"; }, ""},
-        {"an existing file",
-         [](const TempDir& dir) {
-             WriteBytes(dir / "x-y.txt", kOldBytes);
-             return dir / "x-y.txt";
-         },
-         ""},
-        {"a Japanese path",
-         [](const TempDir& dir) {
-             fs::create_directory(dir / "配列データ");
-             return dir / "配列データ" / "セーブ結果.txt";
-         },
-         ""},
-        {"a name without an extension", [](const TempDir& dir) { return dir / "x-y"; }, ""},
-    };
-}
-
-class SaveTo : public ::testing::TestWithParam<SaveTarget> {};
-
-TEST_P(SaveTo, ShowsItsWarningOrSucceeds) {
-    TempDir dir;
-    const fs::path path = GetParam().make(dir);
-    // In a child, so that a save that blocks on its target fails instead of hanging.
-    EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, GetParam().warning); }, ChildLimits{}), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, SaveTo, ::testing::ValuesIn(SaveTargets()), RowTestName<::testing::TestParamInfo<SaveTarget>>);
-
-TEST(SaveFault, ReplacedFileKeepsItsPermissionBits) {
-    TempDir dir;
-    const auto path = dir / "x-y.txt";
-    WriteBytes(path, kOldBytes);
-    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(path, mode);
-    EXPECT_EQ(SaveAndCompare(path, ""), "");
-    EXPECT_EQ(Mode(path), mode);
-}
-
-TEST(SaveFault, SymbolicLinkKeepsPointingAndItsFileGetsTheContent) {
-    TempDir dir;
-    fs::create_directory(dir / "real");
-    const auto file = dir / "real" / "data.txt";
-    WriteBytes(file, kOldBytes);
-    fs::create_symlink(fs::path("real") / "data.txt", dir / "link.txt");
-
-    World w;
-    w.plot.Plot();
-    w.saveDialog.WillChoose((dir / "link.txt").string());
-    w.files.Save();
-
-    EXPECT_TRUE(w.messageBox.calls.empty());
-    ASSERT_TRUE(fs::is_symlink(dir / "link.txt"));
-    EXPECT_EQ(fs::read_symlink(dir / "link.txt"), fs::path("real") / "data.txt");
-    EXPECT_EQ(ReadBytes(file), refmodel::SaveBytes(ModelOf(w.store)));
-    EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"link.txt", "real"}));
-    EXPECT_EQ(Listing(dir / "real"), (std::set<std::string>{"data.txt"}));
-}
-
-TEST(SaveFault, JapanesePathLoadsBackTheSameStore) {
-    TempDir dir;
-    fs::create_directory(dir / "配列データ");
-    const auto path = dir / "配列データ" / "セーブ結果.txt";
-    World saver;
-    saver.plot.Plot();
-    saver.saveDialog.WillChoose(path.string());
-    saver.files.Save();
-    ASSERT_TRUE(saver.messageBox.calls.empty());
-
-    World loader;
-    loader.openDialog.WillChoose(path.string());
-    loader.files.Load();
-    EXPECT_EQ(loader.store.ArrayX, saver.store.ArrayX);
-    EXPECT_EQ(loader.store.ArrayY, saver.store.ArrayY);
-    EXPECT_EQ(loader.store.PointCount, 100);
-}
-
-TEST(SaveFault, DeviceTargetIsRefusedAndStaysADevice) {
-    TempDir dir;
-    const auto path = dir / "full.txt";
-    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot create a device node here (mknod needs root and a file system that allows it)";
-    EXPECT_EQ(SaveAndCompare(path, refmodel::kOpenWarning), "");
-    EXPECT_TRUE(fs::is_character_file(path));
-}
-
-TEST(SaveFault, FileTheUserMayNotWriteIsNotReplaced) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file that belongs to another user";
-    if (!CanActAsUnprivileged()) GTEST_SKIP() << "running as root and unable to drop privileges with setuid";
-    TempDir dir;
-    // The folder lets anyone create files, so only the file's own permission
-    // stands between the user and replacing it.
-    fs::create_directory(dir / "shared");
-    fs::permissions(dir / "shared", fs::perms::all);
-    const auto path = dir / "shared" / "x-y.txt";
-    WriteBytes(path, kOldBytes);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
-    EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, refmodel::kOpenWarning); },
-                         ChildLimits{true, std::nullopt, 30}),
-              "");
-}
-
-TEST(SaveFault, WriteBeyondTheFileSizeLimitWarnsAndKeepsTheOldBytes) {
-    TempDir dir;
-    const auto path = dir / "x-y.txt";
-    WriteBytes(path, kOldBytes);
-    // A saved file after a plot is over 1 KiB; the limit stops it at 512 bytes.
-    EXPECT_EQ(RunInChild([&] { return SaveAndCompare(path, refmodel::kWriteWarning); },
-                         ChildLimits{false, 512, 30}),
-              "");
 }
 
 // A small tmpfs mounted over a fresh folder in `dir`, holding the save
 // target with the old bytes; unmounted again at the end.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const TempDir& dir, const std::string& size) : where_(dir / "small") {
+    SmallFileSystem(const TempFolder& dir, const std::string& size) : where_(dir / "small") {
         fs::create_directory(where_);
         const std::string options = "size=" + size + ",mode=0755";
         mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -252,24 +114,97 @@ private:
 
 constexpr const char* kCannotMount = "cannot mount a tmpfs here (needs root and mount permission)";
 
-TEST(SaveFault, FullDiskWarnsAndKeepsTheOldBytes) {
-    TempDir dir;
-    SmallFileSystem small(dir, "16k");
-    if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
-    {  // fill every free block
-        std::ofstream filler(small / "filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-    EXPECT_EQ(SaveAndCompare(small.Target(), refmodel::kWriteWarning), "");
+// ---- the save command under the system's faults ----
+// The writer's own rules (what it refuses, links, permission bits, owners,
+// another user) are tested with the writer; here each way the system can
+// make a save fail, and which warning the command shows for it.
+
+// Where a row's save goes, and what must stay alive until it has run.
+struct Prepared {
+    fs::path target;
+    std::shared_ptr<SmallFileSystem> fileSystem;
+    std::string skip;  // why the row cannot run here
+};
+
+struct SaveFault {
+    const char* name;
+    std::function<Prepared(const TempFolder&)> prepare;
+    const char* warning;  // empty: the save succeeds
+    ChildLimits limits = {};
+};
+
+void PrintTo(const SaveFault& row, std::ostream* out) { *out << row.name; }
+
+Prepared OldFile(const TempFolder& dir) {
+    WriteBytes(dir / "x-y.txt", kOldBytes);
+    return {dir / "x-y.txt", nullptr, ""};
 }
 
-TEST(SaveFault, ReadOnlyFileSystemIsRefused) {
-    TempDir dir;
-    SmallFileSystem small(dir, "64k");
-    if (!small.Mounted()) GTEST_SKIP() << kCannotMount;
-    if (!small.RemountReadOnly()) GTEST_SKIP() << "cannot remount the tmpfs read-only";
-    EXPECT_EQ(SaveAndCompare(small.Target(), refmodel::kOpenWarning), "");
+std::vector<SaveFault> SaveFaults() {
+    return {
+        {"a new file", [](const TempFolder& dir) { return Prepared{dir / "x-y.txt", nullptr, ""}; }, ""},
+        {"an existing file", OldFile, ""},
+        {"a name without an extension", [](const TempFolder& dir) { return Prepared{dir / "x-y", nullptr, ""}; }, ""},
+        {"a file without any write bit",
+         [](const TempFolder& dir) {
+             auto prepared = OldFile(dir);
+             fs::permissions(prepared.target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return prepared;
+         },
+         refmodel::kOpenWarning},
+        // A saved file after a plot is over 1 KiB; the limit stops it at 512 bytes.
+        {"a write beyond the file-size limit", OldFile, refmodel::kWriteWarning, ChildLimits::FileSize(512)},
+        {"a full disk",
+         [](const TempFolder& dir) {
+             auto small = std::make_shared<SmallFileSystem>(dir, "16k");
+             if (!small->Mounted()) return Prepared{{}, nullptr, kCannotMount};
+             std::ofstream filler(*small / "filler", std::ios::binary);  // fill every free block
+             const std::string block(4096, 'f');
+             for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+             return Prepared{small->Target(), small, ""};
+         },
+         refmodel::kWriteWarning},
+        {"a read-only file system",
+         [](const TempFolder& dir) {
+             auto small = std::make_shared<SmallFileSystem>(dir, "64k");
+             if (!small->Mounted()) return Prepared{{}, nullptr, kCannotMount};
+             if (!small->RemountReadOnly()) return Prepared{{}, nullptr, "cannot remount the tmpfs read-only"};
+             return Prepared{small->Target(), small, ""};
+         },
+         refmodel::kOpenWarning},
+    };
+}
+
+class SaveUnder : public ::testing::TestWithParam<SaveFault> {};
+
+TEST_P(SaveUnder, ShowsItsWarningOrSucceeds) {
+    TempFolder dir;
+    const Prepared prepared = GetParam().prepare(dir);
+    if (!prepared.skip.empty()) GTEST_SKIP() << prepared.skip;
+    // In a child, which takes the row's limits, and where a save that hangs fails.
+    EXPECT_EQ(RunInChild([&] { return SaveAndCompare(prepared.target, GetParam().warning); }, GetParam().limits), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveUnder, ::testing::ValuesIn(SaveFaults()),
+                         RowTestName<::testing::TestParamInfo<SaveFault>>);
+
+TEST(SaveFault, JapanesePathLoadsBackTheSameStore) {
+    TempFolder dir;
+    fs::create_directory(dir / "配列データ");
+    const auto path = dir / "配列データ" / "セーブ結果.txt";
+    World saver;
+    saver.plot.Plot();
+    saver.saveDialog.WillChoose(path.string());
+    saver.files.Save();
+    ASSERT_TRUE(saver.messageBox.calls.empty());
+    EXPECT_EQ(ReadBytesIfFile(path), refmodel::SaveBytes(ModelOf(saver.store)));
+
+    World loader;
+    loader.openDialog.WillChoose(path.string());
+    loader.files.Load();
+    EXPECT_EQ(loader.store.ArrayX, saver.store.ArrayX);
+    EXPECT_EQ(loader.store.ArrayY, saver.store.ArrayY);
+    EXPECT_EQ(loader.store.PointCount, 100);
 }
 
 // ---- the writer's own stream, failing at every byte ----
