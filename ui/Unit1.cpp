@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPalette>
 
+#include "AssistiveTechnology.h"
 #include "Fonts.h"
 #include "MenuKeyboard.h"
 #include "TApplication.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget* parent)
     setFont(fonts::PGothic());
     for (QLabel* label : {Label1, Label2, Label3})
         AutoSize(label);
+    HideFromAssistiveTechnology(Label3);  // it shows nothing
     form_->ClientArea->setBackgroundRole(QPalette::Button);  // clBtnFace
 
     SaveDialog1->SetFileName(QStringLiteral("x-y.txt"));
