@@ -35,6 +35,9 @@ export DISPLAY=":$(cat "$work/display")"
 "$launcher" --launch-immediately 2>"$work/launcher.log" &
 pids="$pids $!"
 
+# Under AddressSanitizer: libxkbcommon-x11 passes strndup names that are not
+# NUL-terminated (legal with a bound), which strict string checks report.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2>"$work/program.log" &
 pids="$pids $!"
 

@@ -1,6 +1,5 @@
 // What assistive technology learns of the window through Qt's accessibility interfaces.
 #include <QAccessible>
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
