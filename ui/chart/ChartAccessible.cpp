@@ -84,10 +84,11 @@ void Install() {
 }
 
 void ChangeNotice::Schedule(QAccessible::Event change) {
+    bool& changed = change == QAccessible::NameChanged ? nameChanged_ : descriptionChanged_;
+    if (changed) return;  // the usual case while a command adds points
     if (!QAccessible::isActive()) return;  // no one to tell
     const bool pending = nameChanged_ || descriptionChanged_;
-    if (change == QAccessible::NameChanged) nameChanged_ = true;
-    if (change == QAccessible::DescriptionChanged) descriptionChanged_ = true;
+    changed = true;
     if (!pending) QMetaObject::invokeMethod(chart_, [this] { Send(); }, Qt::QueuedConnection);
 }
 

@@ -27,7 +27,7 @@ void Install();
 class ChangeNotice {
 public:
     explicit ChangeNotice(QWidget* chart) : chart_(chart) {}
-    void Schedule(QAccessible::Event change);
+    void Schedule(QAccessible::Event change);  // NameChanged or DescriptionChanged
 
 private:
     void Send();
