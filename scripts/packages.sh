@@ -26,6 +26,12 @@ TEST_PACKAGES=(
   xdotool
   # Saves killed at each of their system calls.
   strace
+  # The program seen through AT-SPI, with a session bus of its own.
+  dbus-bin
+  dbus-daemon
+  at-spi2-core
+  python3-pyatspi
+  python3-gi
 )
 
 # The benchmarks, on top of RUN_PACKAGES.

@@ -5,8 +5,10 @@
 #include <QLayout>
 #include <QPalette>
 
+#include "AssistiveTechnology.h"
 #include "Fonts.h"
 #include "MenuKeyboard.h"
+#include "ScreenPlacement.h"
 #include "TApplication.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
@@ -70,12 +72,14 @@ TForm1::TForm1(QWidget* parent)
                     core::FileCommandWindow{*SaveDialog1, *OpenDialog1, messageBox_, HandleOf(this),
                                             userLocale_})
 {
-    // Placed as designed; the window fits its client area and keeps that size.
-    move(192, 107);
+    // Placed as designed where it fits on the screen; the window fits its
+    // client area and keeps that size.
+    PlaceOnScreen(this, QPoint(192, 107));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setFont(fonts::PGothic());
     for (QLabel* label : {Label1, Label2, Label3})
         AutoSize(label);
+    HideFromAssistiveTechnology(Label3);  // it shows nothing
     form_->ClientArea->setBackgroundRole(QPalette::Button);  // clBtnFace
 
     SaveDialog1->SetFileName(QStringLiteral("x-y.txt"));

@@ -20,6 +20,7 @@ QString SeriesName(const TFastLineSeries& series, std::size_t position) {
 
 TChart::TChart(QWidget* parent) : QWidget(parent), titleFont_(font()), axisFont_(font()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    chart_accessible::Install();
 }
 
 TChart::~TChart() {
@@ -43,6 +44,7 @@ int TChart::SeriesCount() const { return static_cast<int>(series_.size()); }
 
 void TChart::SetTitle(const QString& title) {
     title_ = title;
+    accessibleNotice_.Schedule(QAccessible::NameChanged);
     Invalidate();
 }
 
@@ -98,6 +100,7 @@ void TChart::Leave(TFastLineSeries* series) {
 void TChart::Invalidate() {
     frameValid_ = false;
     update();
+    accessibleNotice_.Schedule(QAccessible::DescriptionChanged);
 }
 
 void TChart::changeEvent(QEvent* event) {

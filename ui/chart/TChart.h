@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "ChartAccessible.h"
 #include "Series.h"
 
 class TFastLineSeries;
@@ -60,4 +61,5 @@ private:
     QFont axisFont_;
     bool legendVisible_ = true;
     bool view3D_ = false;
+    chart_accessible::ChangeNotice accessibleNotice_{this};
 };

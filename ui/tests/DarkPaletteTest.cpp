@@ -8,16 +8,17 @@
 #include <string>
 
 #include "ChartColours.h"
-#include "PixelContrast.h"
+#include "RenderedPixels.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
 #include "WindowFixture.h"
 
 using chart_colours::LineContrast;
 using chart_colours::TextContrast;
-using pixel_contrast::ColoursBesides;
-using pixel_contrast::InkAgainst;
-using pixel_contrast::MostCommonColour;
+using rendered_pixels::ColoursBesides;
+using rendered_pixels::FindFrame;
+using rendered_pixels::InkAgainst;
+using rendered_pixels::MostCommonColour;
 
 namespace {
 
@@ -28,39 +29,6 @@ QPalette DarkPalette()
     palette.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
-}
-
-// The longest run of one colour other than `face` along a row (or a column).
-int LongestRun(const QImage& image, int line, bool row, QRgb face)
-{
-    const int length = row ? image.width() : image.height();
-    int longest = 0, run = 0;
-    QRgb previous = face;
-    for (int i = 0; i < length; ++i) {
-        const QRgb pixel = row ? image.pixel(i, line) : image.pixel(line, i);
-        run = pixel != face && pixel == previous ? run + 1 : (pixel != face ? 1 : 0);
-        previous = pixel;
-        longest = std::max(longest, run);
-    }
-    return longest;
-}
-
-// The plot's frame: the rows and columns that one colour runs along for more
-// than half the chart (grid lines are dotted, the series lines slope).
-QRect FindFrame(const QImage& chart, QRgb face)
-{
-    int top = -1, bottom = -1, left = -1, right = -1;
-    for (int y = 0; y < chart.height(); ++y)
-        if (LongestRun(chart, y, true, face) > chart.width() / 2) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    for (int x = 0; x < chart.width(); ++x)
-        if (LongestRun(chart, x, false, face) > chart.height() / 2) {
-            left = left < 0 ? x : left;
-            right = x;
-        }
-    return top < 0 || left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 class DarkPaletteTest : public WindowTest {
@@ -81,7 +49,7 @@ protected:
     void ExpectText(const std::string& name, const QImage& image, const QRect& region, const QColor& background,
                     int minimumPixels)
     {
-        const pixel_contrast::Ink ink = InkAgainst(image, region, background, TextContrast);
+        const rendered_pixels::Ink ink = InkAgainst(image, region, background, TextContrast);
         RecordProperty("contrast " + name, std::to_string(ink.strongest));
         EXPECT_GE(ink.strongest, TextContrast) << name;
         EXPECT_GE(ink.pixels, minimumPixels) << name << ": too few pixels reach " << TextContrast << ":1";

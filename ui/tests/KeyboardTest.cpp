@@ -1,5 +1,4 @@
 // The window driven by keyboard alone: buttons, F10 and Alt on the menu bar.
-#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>

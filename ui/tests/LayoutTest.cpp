@@ -47,8 +47,8 @@ TEST_F(WindowTest, ControlsStandWhereDesigned)
         {"Label1", "QLabel", {40, 224, 58, 12}, QStringLiteral("y=x 、 y=2x")},
         {"Label2", "QLabel", {16, 248, 109, 12}, QStringLiteral("のグラフを表示します")},
         {"Label3", "QLabel", {0, 56, 4, 12}, QString()},
-        {"Button1", "QPushButton", {32, 272, 75, 25}, QStringLiteral("実行")},
-        {"Button2", "QPushButton", {32, 320, 75, 25}, QStringLiteral("クリア")},
+        {"Button1", "TButton", {32, 272, 75, 25}, QStringLiteral("実行")},
+        {"Button2", "TButton", {32, 320, 75, 25}, QStringLiteral("クリア")},
         {"Chart1", "TChart", {144, 0, 417, 377}, QString()},
     };
     for (const Control& control : controls) {

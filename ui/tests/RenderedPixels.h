@@ -5,9 +5,9 @@
 #include <QRect>
 #include <map>
 
-// Contrast measured on rendered pixels: what lies behind is the most common
+// Measures on rendered pixels. Contrast: what lies behind is the most common
 // colour of a region, the ink the pixels that stand out from it.
-namespace pixel_contrast {
+namespace rendered_pixels {
 
 QColor MostCommonColour(const QImage& image, const QRect& region);
 
@@ -20,4 +20,11 @@ Ink InkAgainst(const QImage& image, const QRect& region, const QColor& backgroun
 // Exact colours in the region other than the background, with their pixel counts.
 std::map<QRgb, int> ColoursBesides(const QImage& image, const QRect& region, const QColor& background);
 
-}  // namespace pixel_contrast
+// The chart's plot frame: the rows and columns that one colour other than
+// `face` runs along for more than half the image (grid lines are dotted, the
+// series lines slope). Null when there is none.
+QRect FindFrame(const QImage& chart, QRgb face);
+// How many rows thick the frame's top edge is.
+int TopEdgeThickness(const QImage& chart, const QRect& frame, QRgb face);
+
+}  // namespace rendered_pixels

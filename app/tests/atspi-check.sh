@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs the program on its own X server and accessibility bus and checks what a
+# screen reader sees through AT-SPI: atspi-check.sh <program>
+# Exits 77 (skipped) when a tool it needs is missing.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=/usr/libexec/at-spi-bus-launcher
+
+if [ "${1:-}" != --inside ]; then
+    skip() { echo "skipped: $*"; exit 77; }
+    command -v dbus-run-session >/dev/null || skip "no dbus-run-session (package dbus-bin)"
+    command -v dbus-daemon >/dev/null || skip "no dbus-daemon (package dbus-daemon)"
+    command -v Xvfb >/dev/null || skip "no Xvfb (package xvfb)"
+    [ -x "$launcher" ] || skip "no $launcher (package at-spi2-core)"
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for /usr/bin/python3 (package python3-pyatspi)"
+    exec dbus-run-session -- sh "$0" --inside "$1"
+fi
+
+# Inside a session bus of our own.
+program=$2
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids="$pids $!"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+"$launcher" --launch-immediately 2>"$work/launcher.log" &
+pids="$pids $!"
+
+# Under AddressSanitizer: libxkbcommon-x11 passes strndup names that are not
+# NUL-terminated (legal with a bound), which strict string checks report.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2>"$work/program.log" &
+pids="$pids $!"
+
+status=0
+timeout 60 /usr/bin/python3 "$here/chart_through_atspi.py" || status=$?
+[ "$status" -eq 0 ] || { echo "--- program's log"; cat "$work/program.log"; }
+exit "$status"

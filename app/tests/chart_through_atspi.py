@@ -1,0 +1,103 @@
+"""What a screen reader learns of the running program through AT-SPI: the
+chart by its role and name, its description before and after 実行 and
+クリア (each announced once), and no blank label shown."""
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PROGRAM = "array-save-load"
+TITLE = "y=x,y=2xのグラフ"
+EMPTY = "赤い線: 点なし。緑の線: 点なし。"
+PLOTTED = "赤い線: 100 点、X 1〜100、Y 1〜100。緑の線: 100 点、X 1〜100、Y 2〜200。"
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def pump(seconds):
+    """Lets events arrive for a while."""
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def wait_for(condition, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        pump(0.1)
+    fail("timed out waiting for " + what)
+
+
+def find_program():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == PROGRAM:
+            return app
+    return None
+
+
+def everything(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from everything(child)
+
+
+def find(app, role, name):
+    for node in everything(app):
+        if node.getRole() == role and node.name == name:
+            return node
+    return None
+
+
+description_changes = []
+
+
+def on_description(event):
+    if event.source is not None and event.source.name == TITLE:
+        description_changes.append(event)
+
+
+def main():
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+    app = wait_for(find_program, 30, "the program on the accessibility bus")
+    chart = wait_for(lambda: find(app, pyatspi.ROLE_CHART, TITLE), 10, "a chart named " + TITLE)
+    if chart.description != EMPTY:
+        fail("fresh chart described as %r, not %r" % (chart.description, EMPTY))
+
+    labels = [node for node in everything(app) if node.getRole() == pyatspi.ROLE_LABEL]
+    named = sorted(label.name for label in labels if label.name)
+    if named != sorted(["y=x 、 y=2x", "のグラフを表示します"]):
+        fail("labels seen: %r" % named)
+    for label in labels:
+        states = label.getState()
+        if not label.name and (states.contains(pyatspi.STATE_SHOWING) or states.contains(pyatspi.STATE_VISIBLE)):
+            fail("a blank label is shown to assistive technology")
+
+    pump(1.0)  # the program learns that a listener is registered
+    for button, expected in (("実行", PLOTTED), ("クリア", EMPTY)):
+        before = len(description_changes)
+        target = find(app, pyatspi.ROLE_PUSH_BUTTON, button)
+        if target is None:
+            fail("no button " + button)
+        target.queryAction().doAction(0)
+        wait_for(lambda: len(description_changes) > before, 10, "the description change after " + button)
+        pump(0.5)  # any further announcement of the same command
+        if len(description_changes) != before + 1:
+            fail("%d description changes after %s, not one" % (len(description_changes) - before, button))
+        if chart.description != expected:
+            fail("after %s described as %r, not %r" % (button, chart.description, expected))
+        print("after %s: %s" % (button, chart.description))
+    print("chart %r seen through AT-SPI; no blank label shown" % TITLE)
+
+
+main()

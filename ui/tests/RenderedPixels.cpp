@@ -1,0 +1,89 @@
+#include "RenderedPixels.h"
+
+#include <algorithm>
+
+#include "ChartColours.h"
+
+namespace rendered_pixels {
+namespace {
+
+// The longest run of one colour other than `face` along a row (or a column).
+int LongestRun(const QImage& image, int line, bool row, QRgb face)
+{
+    const int length = row ? image.width() : image.height();
+    int longest = 0, run = 0;
+    QRgb previous = face;
+    for (int i = 0; i < length; ++i) {
+        const QRgb pixel = row ? image.pixel(i, line) : image.pixel(line, i);
+        run = pixel == face ? 0 : (pixel == previous ? run + 1 : 1);
+        previous = pixel;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+bool LongRow(const QImage& image, int y, QRgb face) { return LongestRun(image, y, true, face) > image.width() / 2; }
+
+}  // namespace
+
+
+QColor MostCommonColour(const QImage& image, const QRect& region)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = region & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
+}
+
+Ink InkAgainst(const QImage& image, const QRect& region, const QColor& background, double ratio)
+{
+    Ink ink;
+    for (const auto& [rgb, count] : ColoursBesides(image, region, background)) {
+        const double contrast = chart_colours::ContrastRatio(QColor::fromRgb(rgb), background);
+        ink.strongest = std::max(ink.strongest, contrast);
+        if (contrast >= ratio)
+            ink.pixels += count;
+    }
+    return ink;
+}
+
+std::map<QRgb, int> ColoursBesides(const QImage& image, const QRect& region, const QColor& background)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = region & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixel(x, y) != background.rgb())
+                ++counts[image.pixel(x, y)];
+    return counts;
+}
+
+QRect FindFrame(const QImage& chart, QRgb face)
+{
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < chart.height(); ++y)
+        if (LongRow(chart, y, face)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    for (int x = 0; x < chart.width(); ++x)
+        if (LongestRun(chart, x, false, face) > chart.height() / 2) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    return top < 0 || left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int TopEdgeThickness(const QImage& chart, const QRect& frame, QRgb face)
+{
+    int rows = 0;
+    while (frame.top() + rows < chart.height() && LongRow(chart, frame.top() + rows, face))
+        ++rows;
+    return rows;
+}
+
+}  // namespace rendered_pixels
