@@ -11,7 +11,8 @@
 # Needs root (mounts, chroot) and mmdebstrap. The base tarball and apt's
 # downloaded packages are kept in ASL_CACHE_DIR between runs.
 set -euo pipefail
-
+# Read whole before it runs: a change to this file meanwhile cannot derail it.
+{
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ASL_CACHE_DIR:-/var/cache/array-save-load}"
 base="$cache/bookworm-apt.tar"
@@ -89,6 +90,7 @@ cleanup() {
     echo
     echo "=== fresh-debian: stage timings"
     printf '  %s\n' "${timings[@]}"
+    echo "  in all: $SECONDS s"
   fi
   [ "$status" -eq 0 ] && echo "=== fresh-debian: all stages passed"
   exit "$status"
@@ -232,3 +234,5 @@ mkdir -p "$cache/last-run"
 cp "$root/root/window.xwd" "$cache/last-run/installed-window.xwd"
 echo "the installed program's window under Xvfb: $cache/last-run/installed-window.xwd"
 stage_done "install, run, purge"
+exit
+}
