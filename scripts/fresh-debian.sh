@@ -110,8 +110,9 @@ base_tarball() {
     return
   fi
   stage "base tarball (mmdebstrap --variant=apt bookworm)"
-  mmdebstrap --variant=apt --format=tar bookworm "$base.new" </dev/null
-  mv "$base.new" "$base"
+  # Another run may make it at the same time: each writes its own, then renames.
+  mmdebstrap --variant=apt --format=tar bookworm "$base.$$.new" </dev/null
+  mv "$base.$$.new" "$base"
   stage_done "base tarball"
 }
 
