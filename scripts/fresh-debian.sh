@@ -66,6 +66,7 @@ kill_inside() {
 cleanup() {
   local status=$? i root left=0
   trap - EXIT INT TERM
+  rm -f "$base.$$.new"
   for root in "${roots[@]}"; do kill_inside "$root"; done
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount -R "${mounts[i]}" || echo "fresh-debian: cannot unmount ${mounts[i]}" >&2
