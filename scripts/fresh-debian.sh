@@ -11,7 +11,8 @@
 # Needs root (mounts, chroot) and mmdebstrap. The base tarball and apt's
 # downloaded packages are kept in ASL_CACHE_DIR between runs.
 set -euo pipefail
-
+# Read whole before it runs: a change to this file meanwhile cannot derail it.
+{
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ASL_CACHE_DIR:-/var/cache/array-save-load}"
 base="$cache/bookworm-apt.tar"
@@ -65,6 +66,7 @@ kill_inside() {
 cleanup() {
   local status=$? i root left=0
   trap - EXIT INT TERM
+  rm -f "$base.$$.new"
   for root in "${roots[@]}"; do kill_inside "$root"; done
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount -R "${mounts[i]}" || echo "fresh-debian: cannot unmount ${mounts[i]}" >&2
@@ -89,6 +91,7 @@ cleanup() {
     echo
     echo "=== fresh-debian: stage timings"
     printf '  %s\n' "${timings[@]}"
+    echo "  in all: $SECONDS s"
   fi
   [ "$status" -eq 0 ] && echo "=== fresh-debian: all stages passed"
   exit "$status"
@@ -108,8 +111,9 @@ base_tarball() {
     return
   fi
   stage "base tarball (mmdebstrap --variant=apt bookworm)"
-  mmdebstrap --variant=apt --format=tar bookworm "$base.new" </dev/null
-  mv "$base.new" "$base"
+  # Another run may make it at the same time: each writes its own, then renames.
+  mmdebstrap --variant=apt --format=tar bookworm "$base.$$.new" </dev/null
+  mv "$base.$$.new" "$base"
   stage_done "base tarball"
 }
 
@@ -232,3 +236,5 @@ mkdir -p "$cache/last-run"
 cp "$root/root/window.xwd" "$cache/last-run/installed-window.xwd"
 echo "the installed program's window under Xvfb: $cache/last-run/installed-window.xwd"
 stage_done "install, run, purge"
+exit
+}

@@ -16,7 +16,8 @@ ldflags="$(dpkg-buildflags --get LDFLAGS)"
 
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_STRIP="$PWD/scripts/strip.sh"
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB)
 deb="$(realpath "$(ls "$build"/*.deb)")"
