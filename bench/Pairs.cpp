@@ -25,6 +25,6 @@ std::string RealTimeName(const std::string& name, std::int64_t argument) {
     return name + "/" + std::to_string(argument) + "/real_time";
 }
 
-void PrepareApplication() { fonts::InstallSubstitutions(); }
+void PrepareApplication() { ui::fonts::InstallSubstitutions(); }
 
 }  // namespace bench

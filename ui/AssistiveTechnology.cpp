@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace ui {
+
 namespace {
 
 const char* const HiddenProperty = "hiddenFromAssistiveTechnology";
@@ -46,3 +48,5 @@ void HideFromAssistiveTechnology(QWidget* widget)
     if (existing != nullptr && dynamic_cast<HiddenInterface*>(existing) == nullptr)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
+
+}  // namespace ui

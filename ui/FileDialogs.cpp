@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
+namespace ui {
+
 QStringList NameFilters(const QString& filter)
 {
     QStringList result;
@@ -14,6 +16,8 @@ QStringList NameFilters(const QString& filter)
     }
     return result;
 }
+
+}  // namespace ui
 
 TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode)
     : QObject(owner), mode_(mode)
@@ -28,7 +32,7 @@ bool TFileDialog::Execute()
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!filter_.isEmpty())
-        dialog.setNameFilters(NameFilters(filter_));
+        dialog.setNameFilters(ui::NameFilters(filter_));
     if (!fileName_.isEmpty())
         dialog.selectFile(fileName_);
     if (dialog.exec() != QDialog::Accepted)

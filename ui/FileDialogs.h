@@ -47,5 +47,9 @@ public:
     explicit TOpenDialog(QWidget* owner);
 };
 
+namespace ui {
+
 // ".txt|*.txt" in Qt's form: ".txt (*.txt)".
 QStringList NameFilters(const QString& filter);
+
+}  // namespace ui

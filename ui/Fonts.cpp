@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace fonts {
+namespace ui::fonts {
 namespace {
 
 QFont Designed(const QString& family)
@@ -40,4 +40,4 @@ void InstallSubstitutions()
 QFont PGothic() { return Designed(PGothicFamily); }
 QFont PMincho() { return Designed(PMinchoFamily); }
 
-}  // namespace fonts
+}  // namespace ui::fonts

@@ -5,7 +5,7 @@
 
 // The window's Japanese fonts. The designed families are the Windows ones;
 // substitutions map them to the installed, metric-compatible IPA fonts.
-namespace fonts {
+namespace ui::fonts {
 
 inline const QString PGothicFamily = QStringLiteral("ＭＳ Ｐゴシック");
 inline const QString PMinchoFamily = QStringLiteral("ＭＳ Ｐ明朝");
@@ -18,4 +18,4 @@ void InstallSubstitutions();
 QFont PGothic();  // the form's font: 12-pixel characters, no style
 QFont PMincho();  // the chart's axis font: 12-pixel characters, no style
 
-}  // namespace fonts
+}  // namespace ui::fonts

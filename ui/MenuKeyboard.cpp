@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
+namespace ui {
+
 namespace {
 
 // Many styles (Fusion among them) highlight a menu bar item only while its
@@ -49,3 +51,5 @@ void SetUpMenuKeyboard(QMainWindow* window, QMenuBar* bar, QMenu* first)
             first->setActiveAction(first->actions().constFirst());
     });
 }
+
+}  // namespace ui

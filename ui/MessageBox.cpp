@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+namespace ui {
+
 core::WindowHandle HandleOf(const QWidget* window)
 {
     return reinterpret_cast<core::WindowHandle>(window);
@@ -25,10 +27,12 @@ void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, c
     box.exec();
 }
 
+}  // namespace ui
+
 int TMessageBox::MessageBoxA(core::WindowHandle owner, const std::string& text,
                              const std::string& caption, unsigned /*flags: MB_OK*/)
 {
-    ShowOkBox(WindowOf(owner), QMessageBox::NoIcon, QString::fromStdString(caption),
+    ui::ShowOkBox(ui::WindowOf(owner), QMessageBox::NoIcon, QString::fromStdString(caption),
               QString::fromStdString(text));
     return IDOK;
 }

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <algorithm>
 
+namespace ui {
+
 QPoint FittedPosition(QPoint designed, QSize frame, const QRect& available)
 {
     const auto fit = [](int position, int size, int low, int length) {
@@ -55,3 +57,5 @@ void PlaceOnScreen(QWidget* window, QPoint designed)
     window->move(designed);
     window->installEventFilter(new FirstShowPlacement(window, designed));  // owned by the window
 }
+
+}  // namespace ui

@@ -13,6 +13,8 @@
 
 TApplication* Application = nullptr;
 
+namespace ui {
+
 QString ApplicationTitle(const QString& executablePath)
 {
     QString name = QFileInfo(executablePath).fileName();
@@ -60,8 +62,10 @@ void Dispatch(QWidget* window, const std::function<void()>& handler)
     }
 }
 
+}  // namespace ui
+
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
+    : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath()))
 {
     Application = this;
     // A write past the file-size limit then fails with EFBIG and the save
@@ -80,8 +84,8 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    fonts::InstallSubstitutions();
-    setFont(fonts::PGothic());
+    ui::fonts::InstallSubstitutions();
+    setFont(ui::fonts::PGothic());
     // The window speaks Japanese; so do the file dialogs when Qt's texts are installed.
     if (qtTexts_.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTexts_);
@@ -106,6 +110,6 @@ void TApplication::ShowException(const std::exception& error, QWidget* owner) co
 {
     if (owner == nullptr)
         owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
-    ShowOkBox(owner, QMessageBox::Critical, title_,
-              ErrorDisplayText(QString::fromUtf8(error.what())));
+    ui::ShowOkBox(owner, QMessageBox::Critical, title_,
+              ui::ErrorDisplayText(QString::fromUtf8(error.what())));
 }

@@ -52,6 +52,8 @@ private:
 // The one application object while it exists.
 extern TApplication* Application;
 
+namespace ui {
+
 // The executable's name without folder, cut before its first ".", every
 // character after the first in lower case.
 QString ApplicationTitle(const QString& executablePath);
@@ -63,3 +65,5 @@ QString ErrorDisplayText(const QString& message);
 // the error display over that window and goes no further: none may cross Qt's
 // event loop.
 void Dispatch(QWidget* window, const std::function<void()>& handler);
+
+}  // namespace ui

@@ -69,17 +69,17 @@ TForm1::TForm1(QWidget* parent)
       Label3(form_->Label3),
       plotCommands_(store_, *Chart1),
       fileCommands_(store_, *Chart1,
-                    core::FileCommandWindow{*SaveDialog1, *OpenDialog1, messageBox_, HandleOf(this),
+                    core::FileCommandWindow{*SaveDialog1, *OpenDialog1, messageBox_, ui::HandleOf(this),
                                             userLocale_})
 {
     // Placed as designed where it fits on the screen; the window fits its
     // client area and keeps that size.
-    PlaceOnScreen(this, QPoint(192, 107));
+    ui::PlaceOnScreen(this, QPoint(192, 107));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setFont(fonts::PGothic());
+    setFont(ui::fonts::PGothic());
     for (QLabel* label : {Label1, Label2, Label3})
         AutoSize(label);
-    HideFromAssistiveTechnology(Label3);  // it shows nothing
+    ui::HideFromAssistiveTechnology(Label3);  // it shows nothing
     form_->ClientArea->setBackgroundRole(QPalette::Button);  // clBtnFace
 
     SaveDialog1->SetFileName(QStringLiteral("x-y.txt"));
@@ -88,9 +88,9 @@ TForm1::TForm1(QWidget* parent)
     Chart1->SetTitle(QStringLiteral("y=x,y=2xのグラフ"));
     Chart1->SetLegendVisible(false);
     Chart1->SetView3D(false);
-    Chart1->SetAxisFont(fonts::PMincho());
+    Chart1->SetAxisFont(ui::fonts::PMincho());
 
-    SetUpMenuKeyboard(this, MainMenu1, File1);
+    ui::SetUpMenuKeyboard(this, MainMenu1, File1);
 
     connect(Button1, &QPushButton::clicked, this, Dispatched(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Dispatched(&TForm1::Button2Click));
@@ -106,7 +106,7 @@ TForm1::~TForm1()
 
 std::function<void()> TForm1::Dispatched(void (TForm1::*handler)())
 {
-    return [this, handler] { Dispatch(this, [this, handler] { (this->*handler)(); }); };
+    return [this, handler] { ui::Dispatch(this, [this, handler] { (this->*handler)(); }); };
 }
 
 void TForm1::Button1Click() { plotCommands_.Plot(); }

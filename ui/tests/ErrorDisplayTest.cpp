@@ -74,7 +74,7 @@ TEST_F(WindowTest, OtherStandardExceptionsAreShownToo)
     SeenBox box;
     ModalScript script;
     script.Then(ReadAndCloseBox(box));
-    Dispatch(window.get(), [] { throw std::length_error("too long"); });
+    ui::Dispatch(window.get(), [] { throw std::length_error("too long"); });
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(box.text, QStringLiteral("too long."));
     EXPECT_EQ(box.owner, window.get());
@@ -93,7 +93,7 @@ TEST(ErrorDisplay, AppendsAFullStopAfterCharactersThatSortAfterIt)
         {QString(), QString()},
     };
     for (const auto& [message, shown] : cases)
-        EXPECT_EQ(ErrorDisplayText(message), shown) << message.toStdString();
+        EXPECT_EQ(ui::ErrorDisplayText(message), shown) << message.toStdString();
 }
 
 TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
@@ -106,7 +106,7 @@ TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
         {QStringLiteral("配列ABC"), QStringLiteral("配列abc")},
     };
     for (const auto& [path, title] : cases)
-        EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
+        EXPECT_EQ(ui::ApplicationTitle(path), title) << path.toStdString();
     EXPECT_EQ(Application->Title(), QStringLiteral("ui_tests"));
 }
 

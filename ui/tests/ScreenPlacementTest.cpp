@@ -26,7 +26,7 @@ TEST(ScreenPlacement, DesignedPositionWhereTheFrameFitsElseMovedJustEnough)
         {"larger than the screen", {0, 0, 500, 300}, {565, 403}, {0, 0}},
     };
     for (const PlacementCase& c : cases)
-        EXPECT_EQ(FittedPosition(designed, c.frame, c.available), c.expected) << c.name;
+        EXPECT_EQ(ui::FittedPosition(designed, c.frame, c.available), c.expected) << c.name;
 }
 
 }  // namespace
