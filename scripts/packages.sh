@@ -17,6 +17,8 @@ RUN_PACKAGES=(
 # The test command, on top of RUN_PACKAGES.
 TEST_PACKAGES=(
   libgtest-dev
+  # The house style, checked by the test command.
+  clang-format
   # The fuzzer and its sanitizer runtime.
   clang
   libclang-rt-14-dev

@@ -29,13 +29,20 @@ int HighlightedPixels(QMenuBar* bar, QAction* item)
     return count;
 }
 
+// Keys go to the active window; on X11 it becomes active some time after the request.
+void ActivateAndWait(QWidget* window)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 }  // namespace
 
 TEST_F(WindowTest, ReturnAndEnterPressTheFocusedButton)
 {
     const KeyCase keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
                             {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier}};
-    window->activateWindow();
+    ActivateAndWait(window.get());
     for (const KeyCase& key : keys) {
         SCOPED_TRACE(key.name);
         window->Button1->setFocus();
@@ -53,7 +60,7 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedButton)
 
 TEST_F(WindowTest, F10OpensTheFileMenuWithItsFirstItemSelected)
 {
-    window->activateWindow();
+    ActivateAndWait(window.get());
     window->Button1->setFocus();
     QTest::keyClick(window->Button1, Qt::Key_F10);
     ASSERT_TRUE(window->File1->isVisible());
@@ -68,7 +75,7 @@ TEST_F(WindowTest, F10OpensTheFileMenuWithItsFirstItemSelected)
 
 TEST_F(WindowTest, MenuBarReachedWithAltShowsItsCurrentItem)
 {
-    window->activateWindow();
+    ActivateAndWait(window.get());
     window->Button1->setFocus();
     QAction* file = window->File1->menuAction();
     EXPECT_EQ(HighlightedPixels(window->MainMenu1, file), 0);
