@@ -84,17 +84,23 @@ struct OurChart {
     std::int64_t added = 0;  // by the benchmarks
     bench::Wave wave;
 
-    OurChart(Pattern p, std::int64_t points) : pattern(p), count(points) {
+    // Drawn once while still empty, and shown only once filled, so that
+    // what filling takes is the points' memory alone.
+    explicit OurChart(Pattern p) : pattern(p), count(0) {
         chart.resize(ChartWidth, ChartHeight);
         chart.SetTitle(Title);
         chart.SetLegendVisible(false);
         red->SetSeriesColor(Qt::red);
         green->SetSeriesColor(Qt::green);
+        chart.grab();
+    }
+    void Fill(std::int64_t points) {
+        count = points;
+        nextX = static_cast<double>(count);
         Generate(pattern, count, [&](double x, double y1, double y2) {
             red->AddXY(x, y1, "", core::SeriesColour);
             green->AddXY(x, y2, "", core::SeriesColour);
         });
-        chart.show();
     }
     // One more point in each series where the pattern puts the next one: at
     // the end when appending, else inside the X range.
@@ -108,7 +114,7 @@ struct OurChart {
         if (pattern == Pattern::Appended || pattern == Pattern::RandomY) ++nextX;
         ++added;
     }
-    double nextX = static_cast<double>(count);
+    double nextX = 0;
     // An X in the middle tenth of the range.
     double MiddleX() {
         if (pattern == Pattern::PlotRuns) return 45 + 10 * (wave.Noise() + 0.5);
@@ -119,21 +125,27 @@ struct OurChart {
 
 // The chart of the size and pattern in use, built once for all benchmarks of
 // that size and pattern (they run one after another), with the memory its
-// points took: resident bytes gained per million points per series.
+// points took: resident bytes gained while filling, per million points per
+// series.
 // A benchmark that adds more than a hundredth (or 10 points) starts again
 // from a new chart, so that the size measured stays the size named.
 struct Shared {
     std::unique_ptr<OurChart> chart;
     double megabytesPerMillion = 0;
+    double heldPerPoint = 0;  // as the point store counts it
 
     OurChart& Get(Pattern pattern, std::int64_t count) {
         if (chart && chart->pattern == pattern && chart->count == count &&
             chart->added <= std::max<std::int64_t>(10, count / 100))
             return *chart;
         chart.reset();
+        chart = std::make_unique<OurChart>(pattern);
         const double before = bench::ResidentBytes();
-        chart = std::make_unique<OurChart>(pattern, count);
+        chart->Fill(count);
         megabytesPerMillion = (bench::ResidentBytes() - before) / 1e6 / (2 * static_cast<double>(count) / 1e6);
+        heldPerPoint = static_cast<double>(chart->red->Points().BytesHeld() + chart->green->Points().BytesHeld()) /
+                       (2 * static_cast<double>(count));
+        chart->chart.show();
         chart->Grab();
         return *chart;
     }
@@ -157,6 +169,7 @@ void Repaint(benchmark::State& state, Pattern pattern) {
         benchmark::DoNotOptimize(chart->Grab());
     }
     state.counters["MB/M"] = shared.megabytesPerMillion;
+    state.counters["held B/point"] = shared.heldPerPoint;  // shown in the benchmark output, not in the table
 }
 
 void InsertInMiddle(benchmark::State& state, Pattern pattern) {
