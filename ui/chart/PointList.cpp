@@ -310,10 +310,16 @@ void PointList::Refresh(const Node& node) const {
         reads_.summaries += node.children.size();
         for (const auto& child : node.children) {
             Refresh(*child);
-            summary.Append(SummaryOf(*child), start);
+            if (child->leaf)
+                summary.Append(SummaryOf(*child), start);
+            else
+                summary.Append(*child->summary, start);
             start += child->count;
         }
-        node.summary = std::make_unique<PointSummary>(summary);
+        if (node.summary)
+            *node.summary = summary;
+        else
+            node.summary = std::make_unique<PointSummary>(summary);
     }
     node.dirty = false;
 }

@@ -71,7 +71,7 @@ public:
 
     static constexpr std::size_t LeafCapacity = 1024;
     static constexpr std::size_t SubBlock = 64;
-    static constexpr std::size_t Fanout = 16;
+    static constexpr std::size_t Fanout = 8;
 
 private:
     // A summary of the points of one leaf, as offsets from `Offset` on:
@@ -133,14 +133,15 @@ private:
     template <typename Whole, typename Each>
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
-        if (whole(SummaryOf(node), start)) return;
         if (!node.leaf) {
+            if (whole(*node.summary, start)) return;
             for (const auto& child : node.children) {
                 WalkNode(*child, start, whole, each);
                 start += child->count;
             }
             return;
         }
+        if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
             const std::size_t begin = block * SubBlock;
             ++reads_.summaries;
