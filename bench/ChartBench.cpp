@@ -1,12 +1,16 @@
-// Repainting the chart, ours and a plain Qt Charts line series, with the same
-// points: after a change of the data, and with the data unchanged.
+// The chart with many points: the repaint after one more point, an insertion
+// in the middle, the memory held, and Qt Charts beside it, fed the same way.
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchData.h"
 #include "Pairs.h"
@@ -19,46 +23,174 @@ constexpr int ChartWidth = 417;
 constexpr int ChartHeight = 377;
 const QString Title = QStringLiteral("y=x,y=2xのグラフ");
 
+// The orders in which points arrive. PlotRuns is what pressing 実行 again
+// and again adds (X = 1 ... 100, Y = X and 2X), so every point goes after the
+// run of its equal X, in the middle of the list.
+enum class Pattern { Appended, PlotRuns, Shuffled, RandomY };
+
+const char* NameOf(Pattern pattern) {
+    switch (pattern) {
+    case Pattern::Appended: return "Appended";
+    case Pattern::PlotRuns: return "PlotRuns";
+    case Pattern::Shuffled: return "Shuffled";
+    case Pattern::RandomY: return "RandomY";
+    }
+    return "";
+}
+
+// Calls add(x, y1, y2) `count` times, in the pattern's order.
+template <typename Add>
+void Generate(Pattern pattern, std::int64_t count, Add&& add) {
+    bench::Wave wave;
+    switch (pattern) {
+    case Pattern::Appended:
+        bench::ForEachPoint(count, add);
+        break;
+    case Pattern::PlotRuns:
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(i % 100 + 1);
+            add(x, x, 2 * x);
+        }
+        break;
+    case Pattern::Shuffled: {
+        std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = order.size(); i > 1; --i) {
+            const auto j = static_cast<std::size_t>((wave.Noise() + 0.5) * static_cast<double>(i));
+            std::swap(order[i - 1], order[std::min(j, i - 1)]);
+        }
+        for (const std::uint32_t x : order) {
+            const double y = wave.Y(x);
+            add(static_cast<double>(x), y, 2 * y + 50);
+        }
+        break;
+    }
+    case Pattern::RandomY:
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double y = 200 * wave.Noise();
+            add(static_cast<double>(i), y, 2 * y + 50);
+        }
+        break;
+    }
+}
+
+// Our chart as the main window shows it, with two series filled in a pattern.
 struct OurChart {
     TChart chart;
     TFastLineSeries* red = new TFastLineSeries(&chart);
     TFastLineSeries* green = new TFastLineSeries(&chart);
-    double nextX = 0;
+    Pattern pattern;
+    std::int64_t count;
+    std::int64_t added = 0;  // by the benchmarks
+    bench::Wave wave;
 
-    explicit OurChart(std::int64_t points) {
+    // Drawn once while still empty, and shown only once filled, so that
+    // what filling takes is the points' memory alone.
+    explicit OurChart(Pattern p) : pattern(p), count(0) {
         chart.resize(ChartWidth, ChartHeight);
         chart.SetTitle(Title);
         chart.SetLegendVisible(false);
         red->SetSeriesColor(Qt::red);
         green->SetSeriesColor(Qt::green);
-        bench::ForEachPoint(points, [&](double x, double y1, double y2) {
+        chart.grab();
+    }
+    void Fill(std::int64_t points) {
+        count = points;
+        nextX = static_cast<double>(count);
+        Generate(pattern, count, [&](double x, double y1, double y2) {
             red->AddXY(x, y1, "", core::SeriesColour);
             green->AddXY(x, y2, "", core::SeriesColour);
-            nextX = x + 1;
         });
-        chart.show();
     }
-    void Change() {
-        red->AddXY(nextX, 0.0, "", core::SeriesColour);
-        green->AddXY(nextX, 0.0, "", core::SeriesColour);
-        nextX += 1;
+    // One more point in each series where the pattern puts the next one: at
+    // the end when appending, else inside the X range.
+    void AddOne() {
+        double x = nextX;
+        if (pattern == Pattern::PlotRuns) x = 50;
+        if (pattern == Pattern::Shuffled) x = static_cast<double>(count) * (0.5 + wave.Noise() / 10) + 0.5;
+        const double y = wave.Y(static_cast<std::int64_t>(x));
+        red->AddXY(x, y, "", core::SeriesColour);
+        green->AddXY(x, 2 * y + 50, "", core::SeriesColour);
+        if (pattern == Pattern::Appended || pattern == Pattern::RandomY) ++nextX;
+        ++added;
+    }
+    double nextX = 0;
+    // An X in the middle tenth of the range.
+    double MiddleX() {
+        if (pattern == Pattern::PlotRuns) return 45 + 10 * (wave.Noise() + 0.5);
+        return static_cast<double>(count) * (0.5 + wave.Noise() / 10) + 0.5;
     }
     QPixmap Grab() { return chart.grab(); }
 };
 
+// The chart of the size and pattern in use, built once for all benchmarks of
+// that size and pattern (they run one after another), with the memory its
+// points took: resident bytes gained while filling, per million points per
+// series.
+// A benchmark that adds more than a hundredth (or 10 points) starts again
+// from a new chart, so that the size measured stays the size named.
+struct Shared {
+    std::unique_ptr<OurChart> chart;
+    double megabytesPerMillion = 0;
+    double heldPerPoint = 0;  // as the point store counts it
+
+    OurChart& Get(Pattern pattern, std::int64_t count) {
+        if (chart && chart->pattern == pattern && chart->count == count &&
+            chart->added <= std::max<std::int64_t>(10, count / 100))
+            return *chart;
+        chart.reset();
+        chart = std::make_unique<OurChart>(pattern);
+        const double before = bench::ResidentBytes();
+        chart->Fill(count);
+        megabytesPerMillion = (bench::ResidentBytes() - before) / 1e6 / (2 * static_cast<double>(count) / 1e6);
+        heldPerPoint = static_cast<double>(chart->red->Points().BytesHeld() + chart->green->Points().BytesHeld()) /
+                       (2 * static_cast<double>(count));
+        chart->chart.show();
+        chart->Grab();
+        return *chart;
+    }
+    void Drop() { chart.reset(); }
+} shared;
+
+// Gets the shared chart again (a new one when too much was added) without timing it.
+OurChart& Again(benchmark::State& state, OurChart& chart, Pattern pattern) {
+    if (chart.added <= std::max<std::int64_t>(10, chart.count / 100)) return chart;
+    state.PauseTiming();
+    OurChart& fresh = shared.Get(pattern, state.range(0));
+    state.ResumeTiming();
+    return fresh;
+}
+
+void Repaint(benchmark::State& state, Pattern pattern) {
+    OurChart* chart = &shared.Get(pattern, state.range(0));
+    for (auto _ : state) {
+        chart = &Again(state, *chart, pattern);
+        chart->AddOne();
+        benchmark::DoNotOptimize(chart->Grab());
+    }
+    state.counters["MB/M"] = shared.megabytesPerMillion;
+    state.counters["held B/point"] = shared.heldPerPoint;  // shown in the benchmark output, not in the table
+}
+
+void InsertInMiddle(benchmark::State& state, Pattern pattern) {
+    OurChart* chart = &shared.Get(pattern, state.range(0));
+    for (auto _ : state) {
+        chart = &Again(state, *chart, pattern);
+        const double x = chart->MiddleX();
+        chart->red->AddXY(x, chart->wave.Y(static_cast<std::int64_t>(x)), "", core::SeriesColour);
+        ++chart->added;
+    }
+}
+
+// Qt Charts: two QLineSeries in a QChartView of the same size, given their
+// points with one replace() each.
 struct QtChart {
     QChartView view;
     QLineSeries* red = new QLineSeries;
     QLineSeries* green = new QLineSeries;
     double nextX = 0;
 
-    explicit QtChart(std::int64_t points) {
-        QList<QPointF> redPoints, greenPoints;
-        bench::ForEachPoint(points, [&](double x, double y1, double y2) {
-            redPoints.append(QPointF(x, y1));
-            greenPoints.append(QPointF(x, y2));
-            nextX = x + 1;
-        });
+    QtChart(const QList<QPointF>& redPoints, const QList<QPointF>& greenPoints, double next) : nextX(next) {
         red->replace(redPoints);
         green->replace(greenPoints);
         red->setColor(Qt::red);
@@ -72,7 +204,7 @@ struct QtChart {
         view.resize(ChartWidth, ChartHeight);
         view.show();
     }
-    void Change() {
+    void AddOne() {
         red->append(nextX, 0.0);
         green->append(nextX, 0.0);
         nextX += 1;
@@ -80,53 +212,218 @@ struct QtChart {
     QPixmap Grab() { return view.grab(); }
 };
 
-template <typename Chart>
-void FullRepaint(benchmark::State& state) {
-    Chart chart(state.range(0));
+// As a user would feed it: every point.
+void QtEveryPoint(benchmark::State& state) {
+    QList<QPointF> redPoints, greenPoints;
+    Generate(Pattern::Appended, state.range(0), [&](double x, double y1, double y2) {
+        redPoints.append(QPointF(x, y1));
+        greenPoints.append(QPointF(x, y2));
+    });
+    QtChart chart(redPoints, greenPoints, static_cast<double>(state.range(0)));
     chart.Grab();
     for (auto _ : state) {
-        chart.Change();
+        chart.AddOne();
         benchmark::DoNotOptimize(chart.Grab());
     }
-    state.counters["points"] = static_cast<double>(state.range(0));
 }
 
-template <typename Chart>
-void UnchangedRepaint(benchmark::State& state) {
-    Chart chart(state.range(0));
+// The points a reduction to pixel columns leaves: first, lowest, highest and
+// last of each of the plot's columns (the plot is narrower than the chart).
+class ColumnReduction {
+public:
+    ColumnReduction(double minX, double maxX) : minX_(minX), span_(maxX - minX) {}
+    void Add(double x, double y) {
+        const auto column = static_cast<std::int64_t>((x - minX_) / span_ * (ChartWidth - 1));
+        if (points_.empty() || column != column_) {
+            Flush();
+            column_ = column;
+            first_ = lowest_ = highest_ = last_ = QPointF(x, y);
+            return;
+        }
+        if (y < lowest_.y()) lowest_ = QPointF(x, y);
+        if (y > highest_.y()) highest_ = QPointF(x, y);
+        last_ = QPointF(x, y);
+    }
+    QList<QPointF> Take() {
+        Flush();
+        return std::move(points_);
+    }
+
+private:
+    void Flush() {
+        if (!open_) {
+            open_ = true;
+            return;
+        }
+        const bool lowestFirst = lowest_.x() <= highest_.x();
+        for (const QPointF& point : {first_, lowestFirst ? lowest_ : highest_, lowestFirst ? highest_ : lowest_, last_})
+            if (points_.empty() || points_.back() != point) points_.append(point);
+    }
+    double minX_, span_;
+    bool open_ = false;
+    std::int64_t column_ = 0;
+    QPointF first_, lowest_, highest_, last_;
+    QList<QPointF> points_;
+};
+
+// Fed our reduced points: at most four per pixel column, worked out before
+// the timing from the same points our chart holds.
+void QtReducedPoints(benchmark::State& state) {
+    const auto count = state.range(0);
+    ColumnReduction redReduced(0, static_cast<double>(count - 1)), greenReduced(0, static_cast<double>(count - 1));
+    Generate(Pattern::Appended, count, [&](double x, double y1, double y2) {
+        redReduced.Add(x, y1);
+        greenReduced.Add(x, y2);
+    });
+    QtChart chart(redReduced.Take(), greenReduced.Take(), static_cast<double>(count));
     chart.Grab();
-    for (auto _ : state) benchmark::DoNotOptimize(chart.Grab());
+    for (auto _ : state) {
+        chart.AddOne();
+        benchmark::DoNotOptimize(chart.Grab());
+    }
 }
 
-constexpr std::int64_t PointCounts[] = {100, 10'000, 100'000, 1'000'000};
-constexpr std::int64_t Fewest = PointCounts[0];
-constexpr std::int64_t Most = PointCounts[std::size(PointCounts) - 1];
+constexpr std::int64_t FillCount = 1'000'000;
 
-void Sizes(benchmark::internal::Benchmark* benchmark) {
-    for (const std::int64_t points : PointCounts) benchmark->Arg(points);
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+// One series of FillCount points added in shuffled X order, then drawn once.
+void FillShuffledOurs(benchmark::State& state) {
+    shared.Drop();
+    std::vector<QPointF> points;
+    Generate(Pattern::Shuffled, FillCount, [&](double x, double y, double) { points.emplace_back(x, y); });
+    for (auto _ : state) {
+        auto chart = std::make_unique<TChart>();
+        chart->resize(ChartWidth, ChartHeight);
+        auto* series = new TFastLineSeries(chart.get());
+        for (const QPointF& point : points) series->AddXY(point.x(), point.y(), "", core::SeriesColour);
+        chart->show();
+        benchmark::DoNotOptimize(chart->grab());
+        state.PauseTiming();
+        chart.reset();
+        state.ResumeTiming();
+    }
 }
 
-std::vector<bench::Pair> RepaintPairs() {
+// The same with Qt Charts, which keeps points in the order given: sort them
+// by X (stable, as ours keeps equal X), replace() them into a QLineSeries,
+// draw once.
+void FillShuffledQt(benchmark::State& state) {
+    QList<QPointF> shuffled;
+    Generate(Pattern::Shuffled, FillCount, [&](double x, double y, double) { shuffled.append(QPointF(x, y)); });
+    for (auto _ : state) {
+        QList<QPointF> points = shuffled;
+        std::stable_sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        auto view = std::make_unique<QChartView>();
+        auto* series = new QLineSeries;
+        series->replace(points);
+        view->chart()->addSeries(series);
+        view->chart()->legend()->hide();
+        view->chart()->createDefaultAxes();
+        view->resize(ChartWidth, ChartHeight);
+        view->show();
+        benchmark::DoNotOptimize(view->grab());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+
+constexpr std::int64_t Sizes[] = {100, 10'000, 300'000, 1'000'000, 10'000'000, 100'000'000};
+constexpr std::int64_t Fewest = Sizes[0];
+constexpr std::int64_t QtEveryPointMost = 1'000'000;  // Qt Charts takes seconds per repaint beyond
+constexpr std::int64_t QtReducedMost = 10'000'000;
+
+// The largest size each pattern runs at: inserting 10^8 points in the
+// middle or in shuffled order alone takes minutes.
+std::int64_t MostFor(Pattern pattern) {
+    return pattern == Pattern::Appended || pattern == Pattern::RandomY ? 100'000'000 : 10'000'000;
+}
+
+void Timed(benchmark::internal::Benchmark* b, std::int64_t size, double minTime) {
+    b->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::Repetitions)->MinTime(minTime);
+}
+
+// A fixed number of insertions, so that the series grow by the same few
+// points at every size.
+void Inserts(benchmark::internal::Benchmark* b, std::int64_t size) {
+    b->Arg(size)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::Repetitions)->Iterations(5000);
+}
+
+// "1,000,000": built by appending (GCC 12 warns falsely on inserting).
+std::string Points(std::int64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+bool Register() {
+    constexpr Pattern Patterns[] = {Pattern::Appended, Pattern::PlotRuns, Pattern::Shuffled, Pattern::RandomY};
     std::vector<bench::Pair> pairs;
-    for (const std::string repaint : {"FullRepaint", "UnchangedRepaint"})
-        for (const std::int64_t points : PointCounts)
-            pairs.push_back({(repaint == "FullRepaint" ? "full repaint, " : "unchanged repaint, ") +
-                                 std::to_string(points) + " points per series",
-                             bench::RealTimeName(repaint + "/TChart", points),
-                             bench::RealTimeName(repaint + "/QtCharts", points),
-                             repaint == "FullRepaint" && points == Most ? "<= 0.1, and ours < 16 ms" : ""});
-    pairs.push_back({"unchanged repaint, TChart " + std::to_string(Most) + " / " + std::to_string(Fewest) + " points",
-                     bench::RealTimeName("UnchangedRepaint/TChart", Most),
-                     bench::RealTimeName("UnchangedRepaint/TChart", Fewest), "<= 2"});
-    return pairs;
+    for (const std::int64_t size : Sizes) {
+        for (const Pattern pattern : Patterns) {
+            if (size > MostFor(pattern)) continue;
+            const std::string name = NameOf(pattern);
+            Timed(benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, pattern), size, 0.2);
+            Inserts(benchmark::RegisterBenchmark(("Insert/" + name).c_str(), InsertInMiddle, pattern), size);
+        }
+        if (size <= QtEveryPointMost)
+            Timed(benchmark::RegisterBenchmark("QtCharts/EveryPoint", QtEveryPoint), size, 0.2);
+        if (size <= QtReducedMost)
+            Timed(benchmark::RegisterBenchmark("QtCharts/ReducedPoints", QtReducedPoints), size, 0.2);
+    }
+    using Fill = void (*)(benchmark::State&);
+    for (const auto& [name, fill] : {std::pair<const char*, Fill>{"Fill/Shuffled/TChart", FillShuffledOurs},
+                                     std::pair<const char*, Fill>{"Fill/Shuffled/QtCharts", FillShuffledQt}})
+        benchmark::RegisterBenchmark(name, fill)
+            ->Arg(FillCount)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(bench::Repetitions)
+            ->Iterations(1);
+
+    const std::string first = bench::RealTimeName("Repaint/Appended", Fewest);
+    for (const std::int64_t size : Sizes)
+        if (size <= QtEveryPointMost)
+            pairs.push_back({"repaint after one point appended, " + Points(size) +
+                                 " points per series: ours / Qt Charts as a user would feed it (every point, replace())",
+                             bench::RealTimeName("Repaint/Appended", size), bench::RealTimeName("QtCharts/EveryPoint", size),
+                             ""});
+    for (const std::int64_t size : Sizes)
+        if (size <= QtReducedMost)
+            pairs.push_back({"repaint after one point appended, " + Points(size) +
+                                 " points per series: ours / Qt Charts fed our reduced points (<= 4 per pixel column)",
+                             bench::RealTimeName("Repaint/Appended", size),
+                             bench::RealTimeName("QtCharts/ReducedPoints", size), "< 1"});
+    for (const Pattern pattern : Patterns) {
+        const std::string name = NameOf(pattern);
+        const std::int64_t most = MostFor(pattern);
+        pairs.push_back({"repaint after one point added, " + name + ", " + Points(most) +
+                             " points per series / 100 appended points",
+                         bench::RealTimeName("Repaint/" + name, most), first, "<= 2"});
+    }
+    for (const Pattern pattern : Patterns) {
+        const std::string name = NameOf(pattern);
+        const std::int64_t most = MostFor(pattern);
+        pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(most) + " / 10,000 points",
+                         bench::RealTimeName("Insert/" + name, most), bench::RealTimeName("Insert/" + name, 10'000),
+                         "O(log n)"});
+    }
+    for (const Pattern pattern : Patterns)
+        for (const std::int64_t size : {std::int64_t{1'000'000}, MostFor(pattern)})
+            pairs.push_back({"memory, " + std::string(NameOf(pattern)) + ", " + Points(size) +
+                                 " points per series: resident MB gained per million points per series",
+                             bench::RealTimeName("Repaint/" + std::string(NameOf(pattern)), size) + ":MB/M", "",
+                             "<= 17"});
+    pairs.push_back({"fill 1,000,000 points in shuffled X order and draw: ours (AddXY each) / Qt Charts "
+                     "(stable sort by X, replace(), draw)",
+                     bench::RealTimeName("Fill/Shuffled/TChart", FillCount),
+                     bench::RealTimeName("Fill/Shuffled/QtCharts", FillCount), "<= 0.5"});
+    return bench::AddPairs(pairs);
 }
 
-[[maybe_unused]] const bool added = bench::AddPairs(RepaintPairs());
+[[maybe_unused]] const bool registered = Register();
 
 }  // namespace
-
-BENCHMARK(FullRepaint<OurChart>)->Name("FullRepaint/TChart")->Apply(Sizes);
-BENCHMARK(FullRepaint<QtChart>)->Name("FullRepaint/QtCharts")->Apply(Sizes);
-BENCHMARK(UnchangedRepaint<OurChart>)->Name("UnchangedRepaint/TChart")->Apply(Sizes);
-BENCHMARK(UnchangedRepaint<QtChart>)->Name("UnchangedRepaint/QtCharts")->Apply(Sizes);

@@ -1,14 +1,17 @@
-// The plot and load commands into series that already hold many points, with
-// the real chart behind the series operations.
+// The plot and load commands with the chart shown: each timed with the
+// repaint that follows it, as the window repaints after a command.
+#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "ArrayFile.h"
 #include "Fakes.h"
 #include "FileCommands.h"
-#include "PlotCommands.h"
 #include "Pairs.h"
+#include "PlotCommands.h"
 #include "PointStore.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
@@ -16,51 +19,105 @@
 
 namespace {
 
-// Two series holding what `points / 100` clicks on 実行 would have left.
-struct FilledChart {
+using Clock = std::chrono::steady_clock;
+
+// The chart as the main window shows it, with its two series.
+struct ShownChart {
     TChart chart;
     TFastLineSeries* series1 = new TFastLineSeries(&chart);
     TFastLineSeries* series2 = new TFastLineSeries(&chart);
-    std::int64_t points;
 
-    explicit FilledChart(std::int64_t count) : points(count) { Refill(); }
-
-    void Refill() {
-        series1->Clear();
-        series2->Clear();
-        const std::int64_t repeats = points / 100;
-        for (int x = 1; x <= 100; ++x)
-            for (std::int64_t r = 0; r < repeats; ++r) {
-                series1->AddXY(x, x, "", core::SeriesColour);
-                series2->AddXY(x, 2 * x, "", core::SeriesColour);
-            }
+    ShownChart() {
+        chart.resize(417, 377);
+        chart.SetTitle(QStringLiteral("y=x,y=2xのグラフ"));
+        chart.SetLegendVisible(false);
+        series1->SetSeriesColor(Qt::red);
+        series2->SetSeriesColor(Qt::green);
+        chart.show();
+        // Shown once the platform has exposed it; until then repaint() draws nothing.
+        QApplication::processEvents();
+        chart.repaint();
     }
-    // Every command adds points; start again before they change the size measured.
-    void KeepSize(benchmark::State& state) {
-        if (series1->Count() < points + 2000) return;
-        state.PauseTiming();
-        Refill();
-        state.ResumeTiming();
-    }
+    // Paints at once, as the window does after a command.
+    void Repaint() { chart.repaint(); }
 };
 
-void PlotCommand(benchmark::State& state) {
-    FilledChart filled(state.range(0));
-    core::PointStore store;
-    core::PlotCommands commands(store, filled.chart);
+// The first press of 実行 on a fresh window: a new chart for every press
+// (made and dropped outside the timing), the press and its repaint timed.
+void FirstPress(benchmark::State& state) {
+    bool drew = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownChart>();
+        core::PointStore store;
+        core::PlotCommands commands(store, shown->chart);
+        const int framesBefore = shown->chart.FramesDrawn();
+        state.ResumeTiming();
         commands.Plot();
-        filled.KeepSize(state);
+        shown->Repaint();
+        state.PauseTiming();
+        drew = drew && shown->chart.FramesDrawn() == framesBefore + 1;
+        shown.reset();
+        state.ResumeTiming();
+    }
+    if (!drew) state.SkipWithError("the repaint drew nothing");
+}
+
+constexpr std::int64_t Presses = 100'000;
+constexpr std::int64_t LastPresses = 10;
+
+// Presses 実行 Presses times on one fresh chart, each press with its
+// repaint; the real time is the total. Counters: the first press, and the
+// mean of the last LastPresses (the series then hold 10^7 points each).
+void ManyPresses(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownChart>();
+        core::PointStore store;
+        core::PlotCommands commands(store, shown->chart);
+        state.ResumeTiming();
+        double first = 0, last = 0;
+        for (std::int64_t press = 1; press <= Presses; ++press) {
+            const Clock::time_point start = Clock::now();
+            commands.Plot();
+            shown->Repaint();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (press == 1) first = seconds;
+            if (press > Presses - LastPresses) last += seconds / LastPresses;
+        }
+        state.PauseTiming();
+        state.counters["first"] = first;
+        state.counters["last"] = last;
+        shown.reset();
+        state.ResumeTiming();
     }
 }
 
+// Series holding what `points / 100` presses of 実行 leave, added in X
+// order (quicker to make than by pressing).
+void Fill(ShownChart& shown, std::int64_t points) {
+    shown.series1->Clear();
+    shown.series2->Clear();
+    for (int x = 1; x <= 100; ++x)
+        for (std::int64_t r = 0; r < points / 100; ++r) {
+            shown.series1->AddXY(x, x, "", core::SeriesColour);
+            shown.series2->AddXY(x, 2 * x, "", core::SeriesColour);
+        }
+    shown.Repaint();
+}
+
+// The load command (open dialog, file, reading, the store, 100 points added
+// to each series) and the repaint, into series that already hold points.
 void LoadCommand(benchmark::State& state) {
-    FilledChart filled(state.range(0));
+    const std::int64_t points = state.range(0);
+    ShownChart shown;
+    Fill(shown, points);
     const testfiles::TempFolder folder;
     const std::string path = folder / "plotted.txt";
     {
         core::PointStore plotted;
-        core::PlotCommands(plotted, filled.chart).Plot();
+        fakes::FakeChart discarded;
+        core::PlotCommands(plotted, discarded).Plot();
         std::ofstream out(path);
         core::WriteArrayFile(out, plotted);
     }
@@ -69,37 +126,57 @@ void LoadCommand(benchmark::State& state) {
     openDialog.WillChoose(path);
     fakes::FakeMessageBox messageBox;
     fakes::FakeLocale locale('.');
-    core::FileCommands commands(store, filled.chart, {saveDialog, openDialog, messageBox, 0, locale});
+    core::FileCommands commands(store, shown.chart, {saveDialog, openDialog, messageBox, 0, locale});
     for (auto _ : state) {
         commands.Load();
-        filled.KeepSize(state);
+        shown.Repaint();
+        // Every load adds points; start again before they change the size measured.
+        if (shown.series1->Count() >= points + 100'000) {
+            state.PauseTiming();
+            Fill(shown, points);
+            state.ResumeTiming();
+        }
     }
 }
 
-constexpr std::int64_t PointCounts[] = {0, 100'000, 1'000'000};
-constexpr std::int64_t Most = PointCounts[std::size(PointCounts) - 1];
-
-void Sizes(benchmark::internal::Benchmark* benchmark) {
-    for (const std::int64_t points : PointCounts) benchmark->Arg(points);
-    benchmark->Unit(benchmark::kMicrosecond)->UseRealTime();
-}
-
-// Each size against an empty chart.
 std::vector<bench::Pair> CommandPairs() {
-    std::vector<bench::Pair> pairs;
-    for (const std::int64_t points : PointCounts) {
-        const std::string into = " into " + std::to_string(points) + " / into 0 points";
-        pairs.push_back({"load command" + into, bench::RealTimeName("LoadCommand", points),
-                         bench::RealTimeName("LoadCommand", 0), points == Most ? "ours < 10 ms" : ""});
-        pairs.push_back({"plot command" + into, bench::RealTimeName("PlotCommand", points),
-                         bench::RealTimeName("PlotCommand", 0), ""});
-    }
-    return pairs;
+    const std::string many = bench::RealTimeName("PlotPresses", Presses);
+    const std::string first = bench::RealTimeName("PlotPress", 1);
+    return {
+        {"実行 press and repaint: the 100,000th (mean of presses 99,991-100,000, series of 10^7 points) / the 1st "
+         "(fresh chart)",
+         many + ":last", first, "<= 2"},
+        {"the same, both from the one run of 100,000 presses: mean of the last 10 / the 1st", many + ":last",
+         many + ":first", "<= 2"},
+        {"100,000 presses of 実行, each with its repaint, in total / 100,000 x the 1st press (fresh chart)", many,
+         first, "<= 2", static_cast<double>(Presses)},
+        {"load command and repaint into 1,000,000 / into 0 points per series",
+         bench::RealTimeName("LoadCommand", 1'000'000), bench::RealTimeName("LoadCommand", 0), ""},
+    };
 }
 
 [[maybe_unused]] const bool added = bench::AddPairs(CommandPairs());
 
 }  // namespace
 
-BENCHMARK(PlotCommand)->Apply(Sizes);
-BENCHMARK(LoadCommand)->Apply(Sizes);
+BENCHMARK(FirstPress)
+    ->Name("PlotPress")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(bench::Repetitions)
+    ->MinTime(0.3);
+BENCHMARK(ManyPresses)
+    ->Name("PlotPresses")
+    ->Arg(Presses)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(bench::Repetitions)
+    ->Iterations(1);
+BENCHMARK(LoadCommand)
+    ->Arg(0)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(bench::Repetitions)
+    ->MinTime(0.2);

@@ -1,11 +1,15 @@
-// Saving and loading the array file, ours and a plain C stdio writer and
-// reader of the same bytes.
+// Saving and loading the array file with the real commands, against plain
+// C stdio doing the same work; wall-clock time, since syncing waits.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 
-#include "ArrayFile.h"
+#include "Fakes.h"
+#include "FileCommands.h"
 #include "Pairs.h"
 #include "PointStore.h"
 #include "TestFiles.h"
@@ -23,15 +27,57 @@ core::PointStore PlottedStore() {
     return store;
 }
 
-void WriteWithStdio(const std::string& path, const core::PointStore& store) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) return;
+// A series list that drops what it is given: the load is timed without the chart.
+class DiscardingSeries : public core::ISeries {
+public:
+    int AddXY(double, double, const std::string&, core::TColor) override { return 0; }
+    void Clear() override {}
+};
+class DiscardingChart : public core::ISeriesList {
+public:
+    core::ISeries& Series(int) override { return series_; }
+
+private:
+    DiscardingSeries series_;
+};
+
+// The real commands with the window's parts faked: the dialogs choose
+// `path`, a message box would record a failure.
+struct Commands {
+    core::PointStore store = PlottedStore();
+    DiscardingChart chart;
+    fakes::FakeDialog saveDialog, openDialog;
+    fakes::FakeMessageBox messageBox;
+    fakes::FakeLocale locale{'.'};
+    core::FileCommands commands{store, chart, {saveDialog, openDialog, messageBox, 0, locale}};
+
+    explicit Commands(const std::string& path) {
+        saveDialog.WillChoose(path);
+        openDialog.WillChoose(path);
+    }
+};
+
+// The same bytes with fprintf to "<path>.tmp", then fflush, fsync, fclose,
+// rename over `path` and fsync of the folder.
+bool WriteWithStdio(const std::string& folder, const std::string& path, const core::PointStore& store) {
+    const std::string temp = path + ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "w");
+    if (file == nullptr) return false;
     std::fprintf(file, "%d\n", store.PointCount);
     for (std::size_t i = 0; i < store.ArrayX.size(); ++i)
         std::fprintf(file, "%zu  %g  %g  \n", i + 1, store.ArrayX[i], store.ArrayY[i]);
-    std::fclose(file);
+    bool ok = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return ok;
 }
 
+// fopen, fgets of the count line, fscanf of each record into the store.
 void ReadWithStdio(const std::string& path, core::PointStore& store) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return;
@@ -48,56 +94,61 @@ void ReadWithStdio(const std::string& path, core::PointStore& store) {
     std::fclose(file);
 }
 
-void SaveOurs(benchmark::State& state) {
-    const core::PointStore store = PlottedStore();
+void SaveCommand(benchmark::State& state) {
     const testfiles::TempFolder folder;
     const std::string path = folder / "ours.txt";
-    for (auto _ : state) {
-        std::ofstream out(path);
-        core::WriteArrayFile(out, store);
-    }
-    WriteWithStdio(folder / "stdio.txt", store);
-    if (testfiles::ReadBytes(path) != testfiles::ReadBytes(folder / "stdio.txt"))
-        state.SkipWithError("the two files differ");
+    Commands commands(path);
+    for (auto _ : state) commands.commands.Save();
+    if (!commands.messageBox.calls.empty()) state.SkipWithError("the save failed");
+    const std::string stdioPath = folder / "stdio.txt";
+    WriteWithStdio(folder / "", stdioPath, commands.store);
+    if (testfiles::ReadBytes(path) != testfiles::ReadBytes(stdioPath)) state.SkipWithError("the two files differ");
 }
 
 void SaveStdio(benchmark::State& state) {
-    const core::PointStore store = PlottedStore();
     const testfiles::TempFolder folder;
     const std::string path = folder / "stdio.txt";
-    for (auto _ : state) WriteWithStdio(path, store);
+    const core::PointStore store = PlottedStore();
+    for (auto _ : state)
+        if (!WriteWithStdio(folder / "", path, store)) state.SkipWithError("the stdio save failed");
 }
 
-void LoadOurs(benchmark::State& state) {
+void LoadCommand(benchmark::State& state) {
     const testfiles::TempFolder folder;
     const std::string path = folder / "load.txt";
-    WriteWithStdio(path, PlottedStore());
-    core::PointStore store;
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        core::ReadArrayFile(in, store, '.');
-    }
+    WriteWithStdio(folder / "", path, PlottedStore());
+    Commands commands(path);
+    commands.store = core::PointStore{};
+    for (auto _ : state) commands.commands.Load();
     core::PointStore viaStdio;
     ReadWithStdio(path, viaStdio);
-    if (!(store == viaStdio)) state.SkipWithError("the two readers disagree");
+    if (!(commands.store == viaStdio)) state.SkipWithError("the two readers disagree");
 }
 
 void LoadStdio(benchmark::State& state) {
     const testfiles::TempFolder folder;
     const std::string path = folder / "load.txt";
-    WriteWithStdio(path, PlottedStore());
+    WriteWithStdio(folder / "", path, PlottedStore());
     core::PointStore store;
     for (auto _ : state) ReadWithStdio(path, store);
 }
 
 [[maybe_unused]] const bool added = bench::AddPairs({
-    {"save: WriteArrayFile / stdio writer", "Save/WriteArrayFile", "Save/stdio", "<= 2"},
-    {"load: ReadArrayFile / stdio reader", "Load/ReadArrayFile", "Load/stdio", "<= 2"},
+    {"save: the save command (SafeFileWriter: temp file beside the target, write, fsync, rename, fsync of the "
+     "folder) / stdio (fprintf to a .tmp file, fflush, fsync, fclose, rename, fsync of the folder)",
+     "Save/Command/real_time", "Save/stdio/real_time", "<= 1.2"},
+    {"load: the load command (open dialog, ifstream, reading into the store; the 200 points go to a series list "
+     "that drops them) / stdio (fopen, fgets, fscanf per record into the store)",
+     "Load/Command/real_time", "Load/stdio/real_time", "<= 1.2"},
 });
+
+void Options(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::Repetitions)->MinTime(0.3);
+}
 
 }  // namespace
 
-BENCHMARK(SaveOurs)->Name("Save/WriteArrayFile")->Unit(benchmark::kMicrosecond);
-BENCHMARK(SaveStdio)->Name("Save/stdio")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadOurs)->Name("Load/ReadArrayFile")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadStdio)->Name("Load/stdio")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveCommand)->Name("Save/Command")->Apply(Options);
+BENCHMARK(SaveStdio)->Name("Save/stdio")->Apply(Options);
+BENCHMARK(LoadCommand)->Name("Load/Command")->Apply(Options);
+BENCHMARK(LoadStdio)->Name("Load/stdio")->Apply(Options);

@@ -1,5 +1,10 @@
 #include "Pairs.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "Fonts.h"
 
 namespace bench {
@@ -26,5 +31,13 @@ std::string RealTimeName(const std::string& name, std::int64_t argument) {
 }
 
 void PrepareApplication() { ui::fonts::InstallSubstitutions(); }
+
+double ResidentBytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 }  // namespace bench

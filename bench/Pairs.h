@@ -6,12 +6,15 @@
 
 namespace bench {
 
-// Two benchmarks whose times are compared: ours over the reference.
+// Two measurements compared: ours over the reference (times `scale`). Each
+// names a benchmark ("Name/arg/real_time": its real time per iteration) or
+// one of its counters ("Name/arg/real_time:counter").
 struct Pair {
-    std::string title;
+    std::string title;  // what the two sides do
     std::string ours;
-    std::string reference;
+    std::string reference;  // empty: ours alone, against the goal
     std::string goal;
+    double scale = 1.0;
 };
 
 // Adds pairs to the table printed after the run. Each benchmark file adds
@@ -25,7 +28,14 @@ const std::vector<Pair>& Pairs();
 // measured in real time.
 std::string RealTimeName(const std::string& name, std::int64_t argument);
 
+// Every benchmark runs this often; the table shows the median and the range.
+inline constexpr int Repetitions = 5;
+
 // Application-wide set-up the measured code expects (fonts of the window).
 void PrepareApplication();
+
+// The resident memory of this process, in bytes, after handing freed memory
+// back to the system.
+double ResidentBytes();
 
 }  // namespace bench

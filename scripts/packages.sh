@@ -43,6 +43,11 @@ BENCH_PACKAGES=(
   qt6-charts-dev
   libqt6opengl6-dev
   libgl-dev
+  # The X server and the X DAMAGE watcher of the start-up benchmark.
+  xvfb
+  pkg-config
+  libxcb1-dev
+  libxcb-damage0-dev
 )
 
 # The Debian package, on top of RUN_PACKAGES.

@@ -1,5 +1,6 @@
 #include "PointList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
@@ -40,8 +41,6 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
 // at the end of the list takes its whole capacity at once.
 constexpr std::size_t GrowthStep = 16;
 
-enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
-
 }  // namespace
 
 PointList::PointList() = default;
@@ -81,6 +80,22 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     for (const Step& step : path_) {
         ++step.node->count;
         step.node->dirty = true;
+    }
+    // A full leaf passes a few of its last points on to the next leaf when
+    // that has room, so leaves split only once their neighbour is full too.
+    if (node->points.size() == LeafCapacity && !path_.empty() &&
+        path_.back().child + 1 < path_.back().node->children.size()) {
+        Node& next = *path_.back().node->children[path_.back().child + 1];
+        const std::size_t room = LeafCapacity - next.points.size();
+        if (room > 0 && !node->extras && !next.extras) {
+            if (offset == node->points.size()) {
+                ++path_.back().child;
+                node = &next;
+                offset = 0;
+            } else {
+                PassOn(*node, next, std::min({room, node->points.size() - offset, GrowthStep}));
+            }
+        }
     }
     const Point point{x, y};
     const bool atLeafEnd = offset == node->points.size();
@@ -141,6 +156,20 @@ void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, 
     if (!extras.labels.empty()) InsertAt(extras.labels, offset, label);
     if (colour != core::SeriesColour && extras.colours.empty()) extras.colours.resize(points.size() - 1, core::SeriesColour);
     if (!extras.colours.empty()) InsertAt(extras.colours, offset, colour);
+}
+
+void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
+    const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
+    if (next.points.size() + count > next.points.capacity())
+        next.points.reserve(std::min(LeafCapacity, next.points.size() + count + GrowthStep));
+    next.points.insert(next.points.begin(), from, leaf.points.end());
+    leaf.points.erase(from, leaf.points.end());
+    leaf.count -= count;
+    next.count += count;
+    leaf.lastX = leaf.points.back().x;
+    leaf.dirty = next.dirty = true;
+    leaf.cleanBlocks = std::min(leaf.cleanBlocks, leaf.points.size() / SubBlock);
+    next.cleanBlocks = 0;
 }
 
 std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t offset) {
@@ -250,28 +279,6 @@ PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& su
     return compact;
 }
 
-template <typename Offset>
-PointSummary PointList::Compact<Offset>::Expand(const std::vector<ChartPoint>& points, std::size_t begin,
-                                                std::size_t count) const {
-    PointSummary summary;
-    summary.count = count;
-    summary.broken = (flags & Broken) != 0;
-    summary.endsBroken = (flags & EndsBroken) != 0;
-    summary.ascending = (flags & Ascending) != 0;
-    PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
-    for (std::size_t p = 0; p < 2; ++p) {
-        PointSummary::Piece& piece = *pieces[p];
-        piece.any = (flags & (p == 0 ? HeadAny : RestAny)) != 0;
-        if (!piece.any) continue;
-        PointSummary::At* ats[] = {&piece.first, &piece.lowest, &piece.highest, &piece.last};
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t offset = at[4 * p + i];
-            *ats[i] = {points[begin + offset], offset};
-        }
-    }
-    return summary;
-}
-
 template struct PointList::Compact<std::uint8_t>;
 template struct PointList::Compact<std::uint16_t>;
 
@@ -293,16 +300,26 @@ void PointList::Refresh(const Node& node) const {
         node.cleanBlocks = blocks;
         reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
-        node.leafSummary = LeafSummary::Of(summary);
+        node.leafSummary.offsets = Compact<std::uint16_t>::Of(summary);
+        const PointSummary::At* ats[] = {&summary.head.first, &summary.head.lowest, &summary.head.highest,
+                                         &summary.head.last,  &summary.rest.first, &summary.rest.lowest,
+                                         &summary.rest.highest, &summary.rest.last};
+        for (std::size_t slot = 0; slot < 8; ++slot) node.leafSummary.points[slot] = ats[slot]->point;
     } else {
         std::size_t start = 0;
         reads_.summaries += node.children.size();
         for (const auto& child : node.children) {
             Refresh(*child);
-            summary.Append(SummaryOf(*child), start);
+            if (child->leaf)
+                summary.Append(SummaryOf(*child), start);
+            else
+                summary.Append(*child->summary, start);
             start += child->count;
         }
-        node.summary = std::make_unique<PointSummary>(summary);
+        if (node.summary)
+            *node.summary = summary;
+        else
+            node.summary = std::make_unique<PointSummary>(summary);
     }
     node.dirty = false;
 }

@@ -71,7 +71,7 @@ public:
 
     static constexpr std::size_t LeafCapacity = 1024;
     static constexpr std::size_t SubBlock = 64;
-    static constexpr std::size_t Fanout = 16;
+    static constexpr std::size_t Fanout = 8;
 
 private:
     // A summary of the points of one leaf, as offsets from `Offset` on:
@@ -82,10 +82,17 @@ private:
         std::uint8_t flags;
 
         static Compact Of(const PointSummary& summary);
-        PointSummary Expand(const std::vector<ChartPoint>& points, std::size_t begin, std::size_t count) const;
+        // pointAt(slot, offset): the point at `offset`, named in slot `slot` of `at`.
+        template <typename PointAt>
+        PointSummary Expand(std::size_t count, PointAt&& pointAt) const;
     };
     using BlockSummary = Compact<std::uint8_t>;
-    using LeafSummary = Compact<std::uint16_t>;
+    // A leaf's summary also keeps its points: drawing reads many leaves'
+    // summaries, and their points would each be a miss of the cache.
+    struct LeafSummary {
+        Compact<std::uint16_t> offsets{};
+        std::array<ChartPoint, 8> points{};
+    };
     struct Extras {
         std::vector<std::string> labels;    // empty, or one per point
         std::vector<core::TColor> colours;  // empty, or one per point
@@ -107,29 +114,34 @@ private:
         Node* node;
         std::size_t child;
     };
+    enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
 
     void Refresh(const Node& node) const;
     void RefreshBlock(const Node& leaf, std::size_t block) const;
     static PointSummary Expand(const Node& leaf, std::size_t block) {
         const std::size_t begin = block * SubBlock;
-        return leaf.blocks[block].Expand(leaf.points, begin, std::min(SubBlock, leaf.points.size() - begin));
+        return leaf.blocks[block].Expand(std::min(SubBlock, leaf.points.size() - begin),
+                                         [&](std::size_t, std::size_t offset) { return leaf.points[begin + offset]; });
     }
     static PointSummary SummaryOf(const Node& node) {
-        return node.leaf ? node.leafSummary.Expand(node.points, 0, node.points.size()) : *node.summary;
+        if (!node.leaf) return *node.summary;
+        const LeafSummary& summary = node.leafSummary;
+        return summary.offsets.Expand(node.points.size(), [&](std::size_t slot, std::size_t) { return summary.points[slot]; });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
 
     template <typename Whole, typename Each>
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
-        if (whole(SummaryOf(node), start)) return;
         if (!node.leaf) {
+            if (whole(*node.summary, start)) return;
             for (const auto& child : node.children) {
                 WalkNode(*child, start, whole, each);
                 start += child->count;
             }
             return;
         }
+        if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
             const std::size_t begin = block * SubBlock;
             ++reads_.summaries;
@@ -144,6 +156,7 @@ private:
     void PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
                      core::TColor colour, bool atListEnd);
     std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
+    static void PassOn(Node& leaf, Node& next, std::size_t count);
     void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
 
     std::unique_ptr<Node> root_;
@@ -151,3 +164,25 @@ private:
     Bounds bounds_;
     mutable Reads reads_;
 };
+
+template <typename Offset>
+template <typename PointAt>
+PointSummary PointList::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
+    PointSummary summary;
+    summary.count = count;
+    summary.broken = (flags & Broken) != 0;
+    summary.endsBroken = (flags & EndsBroken) != 0;
+    summary.ascending = (flags & Ascending) != 0;
+    PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
+    for (std::size_t p = 0; p < 2; ++p) {
+        PointSummary::Piece& piece = *pieces[p];
+        piece.any = (flags & (p == 0 ? HeadAny : RestAny)) != 0;
+        if (!piece.any) continue;
+        PointSummary::At* ats[] = {&piece.first, &piece.lowest, &piece.highest, &piece.last};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t slot = 4 * p + i;
+            *ats[i] = {pointAt(slot, at[slot]), at[slot]};
+        }
+    }
+    return summary;
+}
