@@ -71,13 +71,6 @@ void TChart::SetAxisFont(const QFont& font) {
 
 QFont TChart::AxisFont() const { return axisFont_; }
 
-void TChart::SetTitleFont(const QFont& font) {
-    titleFont_ = font;
-    Invalidate();
-}
-
-QFont TChart::TitleFont() const { return titleFont_; }
-
 QColor TChart::DefaultSeriesColor(int position) {
     static const QColor palette[] = {Qt::red, Qt::darkGreen, Qt::yellow, Qt::blue, Qt::white,
                                      Qt::gray, Qt::magenta, Qt::darkCyan, Qt::darkBlue};

@@ -31,8 +31,6 @@ public:
     bool View3D() const;
     void SetAxisFont(const QFont& font);   // labels and titles of every axis
     QFont AxisFont() const;
-    void SetTitleFont(const QFont& font);
-    QFont TitleFont() const;
 
     // The colour a new series gets at this position of the list.
     static QColor DefaultSeriesColor(int position);
@@ -57,7 +55,7 @@ private:
     bool frameValid_ = false;  // cleared by Invalidate
     int framesDrawn_ = 0;
     QString title_;
-    QFont titleFont_;
+    QFont titleFont_;  // the widget's font when made
     QFont axisFont_;
     bool legendVisible_ = true;
     bool view3D_ = false;
