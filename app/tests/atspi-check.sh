@@ -35,13 +35,15 @@ export DISPLAY=":$(cat "$work/display")"
 "$launcher" --launch-immediately 2>"$work/launcher.log" &
 pids="$pids $!"
 
-# Under AddressSanitizer: libxkbcommon-x11 passes strndup names that are not
-# NUL-terminated (legal with a bound), which strict string checks report.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2>"$work/program.log" &
-pids="$pids $!"
+# The check starts the program itself once its listener is registered, so
+# that the program learns of it when it joins the bus, however loaded the
+# machine. Under AddressSanitizer: libxkbcommon-x11 passes strndup names
+# that are not NUL-terminated (legal with a bound), which strict string
+# checks report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 status=0
-timeout 60 /usr/bin/python3 "$here/chart_through_atspi.py" || status=$?
+timeout 90 /usr/bin/python3 "$here/chart_through_atspi.py" "$program" "$work/program.log" || status=$?
 [ "$status" -eq 0 ] || { echo "--- program's log"; cat "$work/program.log"; }
 exit "$status"

@@ -1,6 +1,7 @@
 """What a screen reader learns of the running program through AT-SPI: the
 chart by its role and name, its description before and after 実行 and
 クリア (each announced once), and no blank label shown."""
+import subprocess
 import sys
 import time
 
@@ -67,10 +68,21 @@ def on_description(event):
         description_changes.append(event)
 
 
-def main():
+def main(program, log):
     pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+    pump(0.5)
+    with open(log, "wb") as output:
+        running = subprocess.Popen([program], stdout=output, stderr=subprocess.STDOUT)
+    try:
+        check()
+    finally:
+        running.terminate()
+        running.wait(10)
+
+
+def check():
     app = wait_for(find_program, 30, "the program on the accessibility bus")
-    chart = wait_for(lambda: find(app, pyatspi.ROLE_CHART, TITLE), 10, "a chart named " + TITLE)
+    chart = wait_for(lambda: find(app, pyatspi.ROLE_CHART, TITLE), 30, "a chart named " + TITLE)
     if chart.description != EMPTY:
         fail("fresh chart described as %r, not %r" % (chart.description, EMPTY))
 
@@ -83,14 +95,13 @@ def main():
         if not label.name and (states.contains(pyatspi.STATE_SHOWING) or states.contains(pyatspi.STATE_VISIBLE)):
             fail("a blank label is shown to assistive technology")
 
-    pump(1.0)  # the program learns that a listener is registered
     for button, expected in (("実行", PLOTTED), ("クリア", EMPTY)):
         before = len(description_changes)
         target = find(app, pyatspi.ROLE_PUSH_BUTTON, button)
         if target is None:
             fail("no button " + button)
         target.queryAction().doAction(0)
-        wait_for(lambda: len(description_changes) > before, 10, "the description change after " + button)
+        wait_for(lambda: len(description_changes) > before, 30, "the description change after " + button)
         pump(0.5)  # any further announcement of the same command
         if len(description_changes) != before + 1:
             fail("%d description changes after %s, not one" % (len(description_changes) - before, button))
@@ -100,4 +111,4 @@ def main():
     print("chart %r seen through AT-SPI; no blank label shown" % TITLE)
 
 
-main()
+main(sys.argv[1], sys.argv[2])
