@@ -5,6 +5,8 @@
 #include <cmath>
 #include <charconv>
 
+namespace chart {
+
 AxisScale::AxisScale(double low, double high) : low_(low), high_(high) {
     const int exponent = std::ilogb(std::max(std::fabs(low), std::fabs(high)));
     factor1_ = std::ldexp(1.0, -exponent / 2);
@@ -103,3 +105,5 @@ std::vector<std::string> AxisScale::Labels(const std::vector<double>& ticks) {
         labels.push_back(plain ? Decimal(value, std::max(0, -gapExponent)) : WithExponent(value, digits));
     return labels;
 }
+
+}  // namespace chart

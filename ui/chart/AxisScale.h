@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace chart {
+
 // The value range of one axis and its tick marks. Works for any finite data,
 // from denormals to the largest doubles, without overflow: values are scaled
 // by a power of two (exact) before they are subtracted.
@@ -59,3 +61,5 @@ private:
     double scaledLow_ = 0.0;
     double scaledSpan_ = 1.0;
 };
+
+}  // namespace chart

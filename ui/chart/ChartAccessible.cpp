@@ -8,7 +8,7 @@
 #include "TChart.h"
 #include "TFastLineSeries.h"
 
-namespace chart_accessible {
+namespace chart::accessible {
 namespace {
 
 QString Number(double value) { return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest); }
@@ -102,4 +102,4 @@ void ChangeNotice::Send() {
     }
 }
 
-}  // namespace chart_accessible
+}  // namespace chart::accessible

@@ -11,7 +11,7 @@ class TChart;
 // its description what each line shows (colour, number of points, X and Y
 // ranges), made when asked from each series' count and bounds, never from
 // its points.
-namespace chart_accessible {
+namespace chart::accessible {
 
 QString Description(const TChart& chart);
 // "赤い" for red and so on: how the description names a line's colour.
@@ -37,4 +37,4 @@ private:
     bool descriptionChanged_ = false;
 };
 
-}  // namespace chart_accessible
+}  // namespace chart::accessible

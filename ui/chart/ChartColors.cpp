@@ -1,9 +1,9 @@
-#include "ChartColours.h"
+#include "ChartColors.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace chart_colours {
+namespace chart::colors {
 namespace {
 
 const QColor Title = Qt::blue;
@@ -37,4 +37,4 @@ Ink InkFor(const QPalette& palette) {
     return {QBrush(DesignedFace), Title, Axis, GridOnDesignedFace};
 }
 
-}  // namespace chart_colours
+}  // namespace chart::colors

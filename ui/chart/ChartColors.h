@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 // The chart's designed colours and line width, and the face they are drawn on.
-namespace chart_colours {
+namespace chart::colors {
 
 // Lines and ticks are one pixel wide as designed: device-independent pixels,
 // so a scaled screen draws them as thick as they look unscaled.
@@ -33,4 +33,4 @@ struct Ink {
 // with a grid dark enough for that face.
 Ink InkFor(const QPalette& palette);
 
-}  // namespace chart_colours
+}  // namespace chart::colors

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace chart {
+
 namespace {
 
 constexpr int Margin = 8;
@@ -103,9 +105,9 @@ void DrawAxes(QPainter& painter, const ChartLayout& layout, const ChartLook& loo
         grid.emplace_back(tick.pixel, plot.top(), tick.pixel, bottom);
         marks.emplace_back(tick.pixel, bottom, tick.pixel, bottom + TickLength);
     }
-    painter.setPen(QPen(look.ink.grid, chart_colours::LineWidth, Qt::DotLine));
+    painter.setPen(QPen(look.ink.grid, chart::colors::LineWidth, Qt::DotLine));
     painter.drawLines(grid.data(), static_cast<int>(grid.size()));
-    painter.setPen(QPen(look.ink.axis, chart_colours::LineWidth));
+    painter.setPen(QPen(look.ink.axis, chart::colors::LineWidth));
     painter.drawLines(marks.data(), static_cast<int>(marks.size()));
     painter.drawRect(plot.adjusted(0, 0, 1, 1));
 
@@ -139,3 +141,5 @@ void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& l
                          look.legendNames[i]);
     }
 }
+
+}  // namespace chart

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AxisScale.h"
-#include "ChartColours.h"
+#include "ChartColors.h"
 #include "LineReducer.h"
+
+namespace chart {
 
 // What the chart shows besides its lines.
 struct ChartLook {
@@ -19,7 +21,7 @@ struct ChartLook {
     QFont axisFont;
     std::vector<QString> legendNames;  // empty: no legend
     std::vector<QColor> legendColours;
-    chart_colours::Ink ink;
+    chart::colors::Ink ink;
 };
 
 struct AxisTick {
@@ -47,3 +49,5 @@ void DrawTitle(QPainter& painter, const ChartLayout& layout, const ChartLook& lo
 // Grid, frame, tick marks and labels.
 void DrawAxes(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
 void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
+
+}  // namespace chart

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace chart {
+
 namespace {
 
 // Far outside any widget, but safe to round to an integer column.
@@ -137,3 +139,5 @@ void DrawPolylines(QPainter& painter, const Polylines& lines) {
             painter.drawPolyline(line);
     }
 }
+
+}  // namespace chart

@@ -8,6 +8,8 @@
 #include "AxisScale.h"
 #include "PointList.h"
 
+namespace chart {
+
 // Lines in pixel coordinates; a point with a non-finite value breaks the line.
 using Polylines = std::vector<QPolygonF>;
 
@@ -32,3 +34,5 @@ Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapp
 // Draws the lines with the painter's pen; a line that stays on one spot
 // (a lone point, or points that all map to one pixel) is drawn as a dot.
 void DrawPolylines(QPainter& painter, const Polylines& lines);
+
+}  // namespace chart

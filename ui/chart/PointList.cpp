@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace chart {
+
 namespace {
 
 // First index in [0, count) whose element's X is greater than x, assuming
@@ -352,3 +354,5 @@ void PointList::Bounds::Include(const Bounds& other) {
     minY = std::min(minY, other.minY);
     maxY = std::max(maxY, other.maxY);
 }
+
+}  // namespace chart

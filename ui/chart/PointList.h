@@ -11,6 +11,8 @@
 #include "PointSummary.h"
 #include "Series.h"
 
+namespace chart {
+
 // The points of one series, kept in ascending X, in a tree of leaves of up
 // to LeafCapacity points. Inner nodes know how many points they hold and the
 // X of their last point, so an insertion anywhere and a lookup by position
@@ -186,3 +188,5 @@ PointSummary PointList::Compact<Offset>::Expand(std::size_t count, PointAt&& poi
     }
     return summary;
 }
+
+}  // namespace chart

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace chart {
+
 // One point of a series.
 struct ChartPoint {
     double x;
@@ -89,3 +91,5 @@ struct PointSummary {
         count += other.count;
     }
 };
+
+}  // namespace chart

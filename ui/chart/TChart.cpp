@@ -20,7 +20,7 @@ QString SeriesName(const TFastLineSeries& series, std::size_t position) {
 
 TChart::TChart(QWidget* parent) : QWidget(parent), titleFont_(font()), axisFont_(font()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    chart_accessible::Install();
+    chart::accessible::Install();
 }
 
 TChart::~TChart() {
@@ -128,10 +128,10 @@ void TChart::paintEvent(QPaintEvent*) {
 }
 
 void TChart::Draw(QPainter& painter) {
-    ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart_colours::InkFor(palette())};
+    chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
     painter.fillRect(rect(), look.ink.face);
 
-    PointList::Bounds bounds;
+    chart::PointList::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         bounds.Include(series_[i]->Points().FiniteBounds());
         if (legendVisible_) {
@@ -139,19 +139,19 @@ void TChart::Draw(QPainter& painter) {
             look.legendColours.push_back(series_[i]->SeriesColor());
         }
     }
-    const ChartLayout layout = LayOut(size(), look, AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
-                                      AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    const chart::ChartLayout layout = chart::LayOut(size(), look, chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                                      chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
 
-    DrawTitle(painter, layout, look);
-    DrawAxes(painter, layout, look);
+    chart::DrawTitle(painter, layout, look);
+    chart::DrawAxes(painter, layout, look);
     if (layout.plotFits) {
         painter.save();
         painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
         for (TFastLineSeries* series : series_) {
-            painter.setPen(QPen(series->SeriesColor(), chart_colours::LineWidth));
-            DrawPolylines(painter, series->Line(layout.mapping));
+            painter.setPen(QPen(series->SeriesColor(), chart::colors::LineWidth));
+            chart::DrawPolylines(painter, series->Line(layout.mapping));
         }
         painter.restore();
     }
-    DrawLegend(painter, layout, look);
+    chart::DrawLegend(painter, layout, look);
 }

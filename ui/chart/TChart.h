@@ -59,5 +59,5 @@ private:
     QFont axisFont_;
     bool legendVisible_ = true;
     bool view3D_ = false;
-    chart_accessible::ChangeNotice accessibleNotice_{this};
+    chart::accessible::ChangeNotice accessibleNotice_{this};
 };

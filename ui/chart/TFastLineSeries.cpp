@@ -43,9 +43,9 @@ void TFastLineSeries::SetSeriesColor(const QColor& colour) {
 
 QColor TFastLineSeries::SeriesColor() const { return colour_; }
 
-const Polylines& TFastLineSeries::Line(const PixelMapping& mapping) {
+const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
     if (!line_ || !(line_->mapping == mapping)) {
-        line_ = KeptLine{mapping, ReduceToPixelColumns(points_, mapping)};
+        line_ = KeptLine{mapping, chart::ReduceToPixelColumns(points_, mapping)};
         ++linesReduced_;
     }
     return line_->lines;

@@ -31,9 +31,9 @@ public:
     void SetSeriesColor(const QColor& colour);  // the line's colour
     QColor SeriesColor() const;
 
-    const PointList& Points() const { return points_; }
+    const chart::PointList& Points() const { return points_; }
     // The line reduced to pixel columns, kept until the points or the mapping change.
-    const Polylines& Line(const PixelMapping& mapping);
+    const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
 
@@ -41,12 +41,12 @@ private:
     void Changed();  // drops the kept line, tells the chart to draw anew
 
     struct KeptLine {
-        PixelMapping mapping;
-        Polylines lines;
+        chart::PixelMapping mapping;
+        chart::Polylines lines;
     };
 
     TChart* chart_;
-    PointList points_;
+    chart::PointList points_;
     QColor colour_;
     std::optional<KeptLine> line_;
     int linesReduced_ = 0;

@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <string>
 
-#include "ChartColours.h"
+#include "ChartColors.h"
 #include "RenderedPixels.h"
 #include "TChart.h"
 #include "TFastLineSeries.h"
 #include "WindowFixture.h"
 
-using chart_colours::LineContrast;
-using chart_colours::TextContrast;
+using chart::colors::LineContrast;
+using chart::colors::TextContrast;
 using rendered_pixels::ColoursBesides;
 using rendered_pixels::FindFrame;
 using rendered_pixels::InkAgainst;
@@ -82,7 +82,7 @@ TEST_F(DarkPaletteTest, EveryTextAndLineOfTheChartIsReadable)
     for (const auto& [rgb, count] : ColoursBesides(chart, lines, face)) {
         if (count < 40)
             continue;  // where lines cross
-        const double contrast = chart_colours::ContrastRatio(QColor::fromRgb(rgb), face);
+        const double contrast = chart::colors::ContrastRatio(QColor::fromRgb(rgb), face);
         RecordProperty("contrast line " + QColor::fromRgb(rgb).name().toStdString(), std::to_string(contrast));
         EXPECT_GE(contrast, LineContrast) << QColor::fromRgb(rgb).name().toStdString() << ", " << count << " pixels";
         red = red || QColor::fromRgb(rgb) == window->Series1->SeriesColor();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ChartColours.h"
+#include "ChartColors.h"
 
 namespace rendered_pixels {
 namespace {
@@ -43,7 +43,7 @@ Ink InkAgainst(const QImage& image, const QRect& region, const QColor& backgroun
 {
     Ink ink;
     for (const auto& [rgb, count] : ColoursBesides(image, region, background)) {
-        const double contrast = chart_colours::ContrastRatio(QColor::fromRgb(rgb), background);
+        const double contrast = chart::colors::ContrastRatio(QColor::fromRgb(rgb), background);
         ink.strongest = std::max(ink.strongest, contrast);
         if (contrast >= ratio)
             ink.pixels += count;

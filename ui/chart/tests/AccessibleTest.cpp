@@ -31,7 +31,7 @@ TEST(ChartAccessible, LinesAreNamedByTheirColour) {
         {QColor(0xff, 0x00, 0x20), u"赤い"},
     };
     for (const ColourCase& c : cases)
-        EXPECT_EQ(chart_accessible::ColourName(c.colour), QString::fromUtf16(c.name)) << c.colour.name().toStdString();
+        EXPECT_EQ(chart::accessible::ColourName(c.colour), QString::fromUtf16(c.name)) << c.colour.name().toStdString();
 }
 
 struct DescriptionCase {
@@ -47,7 +47,7 @@ TEST_P(Described, ByCountAndRanges) {
     auto* red = new TFastLineSeries(&chart);
     red->SetSeriesColor(Qt::red);
     for (const auto& [x, y] : GetParam().points) red->AddXY(x, y, "", core::SeriesColour);
-    EXPECT_EQ(chart_accessible::Description(chart), QString::fromUtf16(GetParam().line));
+    EXPECT_EQ(chart::accessible::Description(chart), QString::fromUtf16(GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,18 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChartAccessible, ChartWithoutLinesSaysSoAndTwoLinesComeInListOrder) {
     TChart chart;
     chart.SetTitle(QStringLiteral("タイトル"));
-    EXPECT_EQ(chart_accessible::Description(chart), QStringLiteral("線なし。"));
+    EXPECT_EQ(chart::accessible::Description(chart), QStringLiteral("線なし。"));
     auto* red = new TFastLineSeries(&chart);
     auto* green = new TFastLineSeries(&chart);
     red->SetSeriesColor(Qt::red);
     green->SetSeriesColor(QColor(0x00, 0x80, 0x00));
     green->AddXY(1, 2, "", core::SeriesColour);
-    EXPECT_EQ(chart_accessible::Description(chart), QStringLiteral("赤い線: 点なし。緑の線: 1 点、X 1、Y 2。"));
+    EXPECT_EQ(chart::accessible::Description(chart), QStringLiteral("赤い線: 点なし。緑の線: 1 点、X 1、Y 2。"));
 
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&chart);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("タイトル"));
-    EXPECT_EQ(face->text(QAccessible::Description), chart_accessible::Description(chart));
+    EXPECT_EQ(face->text(QAccessible::Description), chart::accessible::Description(chart));
     chart.setAccessibleName(QStringLiteral("別の名前"));  // set on the widget, it wins
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("別の名前"));
 }

@@ -8,6 +8,8 @@
 
 #include "AxisScale.h"
 
+using namespace chart;  // the helpers under test
+
 namespace {
 
 struct ScaleCase {

@@ -2,11 +2,11 @@
 
 #include <QPalette>
 
-#include "ChartColours.h"
+#include "ChartColors.h"
 
 namespace {
 
-using chart_colours::ContrastRatio;
+using chart::colors::ContrastRatio;
 
 struct ContrastCase {
     QColor a, b;
@@ -28,18 +28,18 @@ TEST(ChartColours, ContrastRatioFollowsWcag2) {
 
 TEST(ChartColours, LightPaletteKeepsItsWindowADarkOneGetsTheDesignedFace) {
     const QPalette light(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef));
-    EXPECT_EQ(chart_colours::InkFor(light).face, light.window());
-    EXPECT_EQ(chart_colours::InkFor(light).grid, QColor(Qt::gray));
+    EXPECT_EQ(chart::colors::InkFor(light).face, light.window());
+    EXPECT_EQ(chart::colors::InkFor(light).grid, QColor(Qt::gray));
 
     const QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x32, 0x32, 0x32));
-    const chart_colours::Ink ink = chart_colours::InkFor(dark);
+    const chart::colors::Ink ink = chart::colors::InkFor(dark);
     const QColor face = ink.face.color();
-    EXPECT_GE(ContrastRatio(ink.title, face), chart_colours::TextContrast);
-    EXPECT_GE(ContrastRatio(ink.axis, face), chart_colours::TextContrast);
-    EXPECT_GE(ContrastRatio(ink.grid, face), chart_colours::LineContrast);
+    EXPECT_GE(ContrastRatio(ink.title, face), chart::colors::TextContrast);
+    EXPECT_GE(ContrastRatio(ink.axis, face), chart::colors::TextContrast);
+    EXPECT_GE(ContrastRatio(ink.grid, face), chart::colors::LineContrast);
     // The designed series colours stay readable on that face too.
-    EXPECT_GE(ContrastRatio(Qt::red, face), chart_colours::LineContrast);
-    EXPECT_GE(ContrastRatio(QColor(0x00, 0x80, 0x00), face), chart_colours::LineContrast);
+    EXPECT_GE(ContrastRatio(Qt::red, face), chart::colors::LineContrast);
+    EXPECT_GE(ContrastRatio(QColor(0x00, 0x80, 0x00), face), chart::colors::LineContrast);
 }
 
 }  // namespace

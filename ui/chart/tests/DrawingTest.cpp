@@ -14,6 +14,8 @@
 #include "TChart.h"
 #include "TFastLineSeries.h"
 
+using namespace chart;  // the helpers under test
+
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();

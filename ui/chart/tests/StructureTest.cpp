@@ -13,6 +13,8 @@
 #include "TChart.h"
 #include "TFastLineSeries.h"
 
+using namespace chart;  // the helpers under test
+
 namespace {
 
 enum class Pattern { Appended, PlotRuns, ShuffledX, RandomY };
