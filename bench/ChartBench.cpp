@@ -98,8 +98,8 @@ struct OurChart {
         count = points;
         nextX = static_cast<double>(count);
         Generate(pattern, count, [&](double x, double y1, double y2) {
-            red->AddXY(x, y1, "", core::SeriesColour);
-            green->AddXY(x, y2, "", core::SeriesColour);
+            red->AddXY(x, y1, "", core::NoPointColor);
+            green->AddXY(x, y2, "", core::NoPointColor);
         });
     }
     // One more point in each series where the pattern puts the next one: at
@@ -109,8 +109,8 @@ struct OurChart {
         if (pattern == Pattern::PlotRuns) x = 50;
         if (pattern == Pattern::Shuffled) x = static_cast<double>(count) * (0.5 + wave.Noise() / 10) + 0.5;
         const double y = wave.Y(static_cast<std::int64_t>(x));
-        red->AddXY(x, y, "", core::SeriesColour);
-        green->AddXY(x, 2 * y + 50, "", core::SeriesColour);
+        red->AddXY(x, y, "", core::NoPointColor);
+        green->AddXY(x, 2 * y + 50, "", core::NoPointColor);
         if (pattern == Pattern::Appended || pattern == Pattern::RandomY) ++nextX;
         ++added;
     }
@@ -177,7 +177,7 @@ void InsertInMiddle(benchmark::State& state, Pattern pattern) {
     for (auto _ : state) {
         chart = &Again(state, *chart, pattern);
         const double x = chart->MiddleX();
-        chart->red->AddXY(x, chart->wave.Y(static_cast<std::int64_t>(x)), "", core::SeriesColour);
+        chart->red->AddXY(x, chart->wave.Y(static_cast<std::int64_t>(x)), "", core::NoPointColor);
         ++chart->added;
     }
 }
@@ -294,7 +294,7 @@ void FillShuffledOurs(benchmark::State& state) {
         auto chart = std::make_unique<TChart>();
         chart->resize(ChartWidth, ChartHeight);
         auto* series = new TFastLineSeries(chart.get());
-        for (const QPointF& point : points) series->AddXY(point.x(), point.y(), "", core::SeriesColour);
+        for (const QPointF& point : points) series->AddXY(point.x(), point.y(), "", core::NoPointColor);
         chart->show();
         benchmark::DoNotOptimize(chart->grab());
         state.PauseTiming();

@@ -100,8 +100,8 @@ void Fill(ShownChart& shown, std::int64_t points) {
     shown.series2->Clear();
     for (int x = 1; x <= 100; ++x)
         for (std::int64_t r = 0; r < points / 100; ++r) {
-            shown.series1->AddXY(x, x, "", core::SeriesColour);
-            shown.series2->AddXY(x, 2 * x, "", core::SeriesColour);
+            shown.series1->AddXY(x, x, "", core::NoPointColor);
+            shown.series2->AddXY(x, 2 * x, "", core::NoPointColor);
         }
     shown.Repaint();
 }

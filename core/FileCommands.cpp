@@ -49,8 +49,8 @@ void FileCommands::Load() {
     ISeries& series2 = chart_.Series(1);
     for (std::int32_t i = 0; i < store_.PointCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        series1.AddXY(static_cast<double>(i), store_.ArrayX[k], "", SeriesColour);
-        series2.AddXY(static_cast<double>(i), store_.ArrayY[k], "", SeriesColour);
+        series1.AddXY(static_cast<double>(i), store_.ArrayX[k], "", NoPointColor);
+        series2.AddXY(static_cast<double>(i), store_.ArrayY[k], "", NoPointColor);
     }
 }
 

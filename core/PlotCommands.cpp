@@ -15,8 +15,8 @@ void PlotCommands::Plot() {
         store_.ArrayX[i] = static_cast<double>(store_.PointCount);
         store_.ArrayY[i] = static_cast<double>(2 * store_.PointCount);
         const auto x = static_cast<double>(store_.PointCount);
-        series1.AddXY(x, store_.ArrayX[i], "", SeriesColour);
-        series2.AddXY(x, store_.ArrayY[i], "", SeriesColour);
+        series1.AddXY(x, store_.ArrayX[i], "", NoPointColor);
+        series2.AddXY(x, store_.ArrayY[i], "", NoPointColor);
     }
 }
 

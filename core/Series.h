@@ -5,18 +5,18 @@
 
 namespace core {
 
-// A colour as the chart understands it: 0x00BBGGRR, or SeriesColour.
+// A colour as the chart understands it: 0x00BBGGRR, or NoPointColor.
 using TColor = std::uint32_t;
 
 // Stands for "no colour of the point's own": the point takes the series colour.
-inline constexpr TColor SeriesColour = 0xFFFFFFFFu;
+inline constexpr TColor NoPointColor = 0xFFFFFFFFu;
 
 // What the commands need of one line series of the chart.
 class ISeries {
 public:
     virtual ~ISeries() = default;
     // Adds one point, keeping the series in ascending X; returns its position.
-    virtual int AddXY(double x, double y, const std::string& label, TColor colour) = 0;
+    virtual int AddXY(double x, double y, const std::string& label, TColor color) = 0;
     virtual void Clear() = 0;
 };
 

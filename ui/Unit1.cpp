@@ -33,11 +33,11 @@ Dialog* MakeDialog(QWidget* owner, const char* name)
     return dialog;
 }
 
-TFastLineSeries* MakeSeries(TChart* chart, const char* name, const QColor& colour)
+TFastLineSeries* MakeSeries(TChart* chart, const char* name, const QColor& color)
 {
     auto* series = new TFastLineSeries(chart);  // owned by the chart
     series->setObjectName(QLatin1String(name));
-    series->SetSeriesColor(colour);
+    series->SetSeriesColor(color);
     return series;
 }
 

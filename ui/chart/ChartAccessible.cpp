@@ -18,7 +18,7 @@ QString Range(double low, double high) {
 }
 
 QString LineDescription(const TFastLineSeries& series) {
-    QString text = ColourName(series.SeriesColor()) + QStringLiteral("線: ");
+    QString text = ColorName(series.SeriesColor()) + QStringLiteral("線: ");
     if (series.Count() == 0) return text + QStringLiteral("点なし");
     text += QStringLiteral("%1 点").arg(series.Count());
     const PointList::Bounds& bounds = series.Points().FiniteBounds();
@@ -55,8 +55,8 @@ QString Description(const TChart& chart) {
     return lines.isEmpty() ? QStringLiteral("線なし。") : lines.join(QStringLiteral("。")) + QStringLiteral("。");
 }
 
-QString ColourName(const QColor& colour) {
-    const QColor hsl = colour.toHsl();
+QString ColorName(const QColor& color) {
+    const QColor hsl = color.toHsl();
     const double lightness = hsl.lightnessF();
     if (hsl.hslSaturationF() < 0.2 || lightness < 0.1 || lightness > 0.95) {
         if (lightness > 0.85) return QStringLiteral("白い");

@@ -15,7 +15,7 @@ namespace chart::accessible {
 
 QString Description(const TChart& chart);
 // "赤い" for red and so on: how the description names a line's colour.
-QString ColourName(const QColor& colour);
+QString ColorName(const QColor& color);
 
 // Lets every chart answer with the interface above; once is enough.
 void Install();

@@ -20,8 +20,8 @@ double Linear(double channel) {
 
 }  // namespace
 
-double RelativeLuminance(const QColor& colour) {
-    const QColor rgb = colour.toRgb();
+double RelativeLuminance(const QColor& color) {
+    const QColor rgb = color.toRgb();
     return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) + 0.0722 * Linear(rgb.blueF());
 }
 

@@ -16,7 +16,7 @@ inline constexpr qreal LineWidth = 1.0;
 inline constexpr double TextContrast = 4.5;
 inline constexpr double LineContrast = 3.0;
 
-double RelativeLuminance(const QColor& colour);
+double RelativeLuminance(const QColor& color);
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // What the chart paints its face, texts and lines with.

@@ -133,8 +133,8 @@ void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& l
     painter.setFont(look.axisFont);
     for (std::size_t i = 0; i < look.legendNames.size(); ++i) {
         const int middle = box.top() + Margin / 2 + static_cast<int>(i) * rowHeight + rowHeight / 2;
-        const QColor colour = i < look.legendColours.size() ? look.legendColours[i] : look.ink.axis;
-        painter.setPen(QPen(colour, 2));
+        const QColor color = i < look.legendColors.size() ? look.legendColors[i] : look.ink.axis;
+        painter.setPen(QPen(color, 2));
         painter.drawLine(box.left() + Margin / 2, middle, box.left() + Margin / 2 + LegendSample, middle);
         painter.setPen(look.ink.axis);
         painter.drawText(QPoint(box.left() + Margin + LegendSample, middle + (metrics.ascent() - metrics.descent()) / 2),

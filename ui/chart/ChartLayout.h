@@ -20,7 +20,7 @@ struct ChartLook {
     QFont titleFont;
     QFont axisFont;
     std::vector<QString> legendNames;  // empty: no legend
-    std::vector<QColor> legendColours;
+    std::vector<QColor> legendColors;
     chart::colors::Ink ink;
 };
 

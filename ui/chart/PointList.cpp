@@ -50,7 +50,7 @@ PointList::~PointList() = default;
 
 std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
 
-std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor colour) {
+std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor color) {
     if (!root_) root_ = std::make_unique<Node>();
     path_.clear();
     Node* node = root_.get();
@@ -102,11 +102,11 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     const Point point{x, y};
     const bool atLeafEnd = offset == node->points.size();
     if (node->points.size() < LeafCapacity) {
-        PutIntoLeaf(*node, offset, point, label, colour, atEnd);
+        PutIntoLeaf(*node, offset, point, label, color, atEnd);
     } else if (atLeafEnd || offset == 0) {
         // A full leaf stays whole: the point starts a leaf of its own beside it.
         auto fresh = std::make_unique<Node>();
-        PutIntoLeaf(*fresh, 0, point, label, colour, atEnd);
+        PutIntoLeaf(*fresh, 0, point, label, color, atEnd);
         if (path_.empty()) {
             auto root = std::make_unique<Node>();
             root->leaf = false;
@@ -120,7 +120,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         // Split where the point goes, so that neither part is left with room
         // it will never use; the point ends the first part.
         auto upper = SplitLeaf(*node, offset);
-        PutIntoLeaf(*node, offset, point, label, colour, false);
+        PutIntoLeaf(*node, offset, point, label, color, false);
         if (path_.empty()) {
             auto root = std::make_unique<Node>();
             root->leaf = false;
@@ -140,7 +140,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
 }
 
 void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
-                            core::TColor colour, bool atListEnd) {
+                            core::TColor color, bool atListEnd) {
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity())
         points.reserve(atListEnd ? LeafCapacity : std::min(LeafCapacity, points.size() + GrowthStep));
@@ -150,14 +150,14 @@ void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, 
     leaf.dirty = true;
     leaf.cleanBlocks = std::min(leaf.cleanBlocks, offset / SubBlock);
 
-    const bool hasOwn = !label.empty() || colour != core::SeriesColour;
+    const bool hasOwn = !label.empty() || color != core::NoPointColor;
     if (hasOwn && !leaf.extras) leaf.extras = std::make_unique<Extras>();
     if (!leaf.extras) return;
     Extras& extras = *leaf.extras;
     if (!label.empty() && extras.labels.empty()) extras.labels.resize(points.size() - 1);
     if (!extras.labels.empty()) InsertAt(extras.labels, offset, label);
-    if (colour != core::SeriesColour && extras.colours.empty()) extras.colours.resize(points.size() - 1, core::SeriesColour);
-    if (!extras.colours.empty()) InsertAt(extras.colours, offset, colour);
+    if (color != core::NoPointColor && extras.colors.empty()) extras.colors.resize(points.size() - 1, core::NoPointColor);
+    if (!extras.colors.empty()) InsertAt(extras.colors, offset, color);
 }
 
 void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
@@ -191,7 +191,7 @@ std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t of
     if (leaf.extras) {
         upper->extras = std::make_unique<Extras>();
         if (!leaf.extras->labels.empty()) upper->extras->labels = Tail(leaf.extras->labels, offset);
-        if (!leaf.extras->colours.empty()) upper->extras->colours = Tail(leaf.extras->colours, offset);
+        if (!leaf.extras->colors.empty()) upper->extras->colors = Tail(leaf.extras->colors, offset);
     }
     return upper;
 }
@@ -261,10 +261,10 @@ std::string PointList::LabelAt(std::size_t position) const {
     return leaf->extras && !leaf->extras->labels.empty() ? leaf->extras->labels[offset] : std::string();
 }
 
-core::TColor PointList::ColourAt(std::size_t position) const {
+core::TColor PointList::ColorAt(std::size_t position) const {
     std::size_t offset = 0;
     const Node* leaf = Locate(position, offset);
-    return leaf->extras && !leaf->extras->colours.empty() ? leaf->extras->colours[offset] : core::SeriesColour;
+    return leaf->extras && !leaf->extras->colors.empty() ? leaf->extras->colors[offset] : core::NoPointColor;
 }
 
 template <typename Offset>
@@ -333,7 +333,7 @@ std::size_t PointList::BytesHeld() const {
                             node.children.capacity() * sizeof(std::unique_ptr<Node>);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
-                     node.extras->colours.capacity() * sizeof(core::TColor);
+                     node.extras->colors.capacity() * sizeof(core::TColor);
             for (const std::string& label : node.extras->labels)
                 if (label.capacity() > std::string().capacity()) bytes += label.capacity() + 1;
         }

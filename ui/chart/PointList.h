@@ -41,13 +41,13 @@ public:
 
     // Inserts after the last point whose X is not greater than `x` (at the end
     // when `x` is not smaller than the last X); returns the new position.
-    std::size_t Insert(double x, double y, const std::string& label, core::TColor colour);
+    std::size_t Insert(double x, double y, const std::string& label, core::TColor color);
     void Clear();
 
     std::size_t Size() const;
     Point At(std::size_t position) const;
     std::string LabelAt(std::size_t position) const;
-    core::TColor ColourAt(std::size_t position) const;
+    core::TColor ColorAt(std::size_t position) const;
     const Bounds& FiniteBounds() const { return bounds_; }
 
     // Offers `whole(const PointSummary&, std::size_t start)` the summaries of
@@ -97,7 +97,7 @@ private:
     };
     struct Extras {
         std::vector<std::string> labels;    // empty, or one per point
-        std::vector<core::TColor> colours;  // empty, or one per point
+        std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Node {
         bool leaf = true;
@@ -156,7 +156,7 @@ private:
 
     const Node* Locate(std::size_t position, std::size_t& offset) const;
     void PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
-                     core::TColor colour, bool atListEnd);
+                     core::TColor color, bool atListEnd);
     std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);

@@ -136,7 +136,7 @@ void TChart::Draw(QPainter& painter) {
         bounds.Include(series_[i]->Points().FiniteBounds());
         if (legendVisible_) {
             look.legendNames.push_back(SeriesName(*series_[i], i));
-            look.legendColours.push_back(series_[i]->SeriesColor());
+            look.legendColors.push_back(series_[i]->SeriesColor());
         }
     }
     const chart::ChartLayout layout = chart::LayOut(size(), look, chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),

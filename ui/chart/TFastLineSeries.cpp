@@ -4,7 +4,7 @@
 
 TFastLineSeries::TFastLineSeries(TChart* chart) : QObject(chart), chart_(chart) {
     if (chart_ != nullptr) {
-        colour_ = TChart::DefaultSeriesColor(chart_->SeriesCount());
+        color_ = TChart::DefaultSeriesColor(chart_->SeriesCount());
         chart_->Join(this);
     }
 }
@@ -13,8 +13,8 @@ TFastLineSeries::~TFastLineSeries() {
     if (chart_ != nullptr) chart_->Leave(this);
 }
 
-int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::TColor colour) {
-    const std::size_t position = points_.Insert(x, y, label, colour);
+int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::TColor color) {
+    const std::size_t position = points_.Insert(x, y, label, color);
     Changed();
     return static_cast<int>(position);
 }
@@ -33,15 +33,15 @@ double TFastLineSeries::YValue(int index) const { return points_.At(static_cast<
 std::string TFastLineSeries::Label(int index) const { return points_.LabelAt(static_cast<std::size_t>(index)); }
 
 core::TColor TFastLineSeries::ColorValue(int index) const {
-    return points_.ColourAt(static_cast<std::size_t>(index));
+    return points_.ColorAt(static_cast<std::size_t>(index));
 }
 
-void TFastLineSeries::SetSeriesColor(const QColor& colour) {
-    colour_ = colour;
+void TFastLineSeries::SetSeriesColor(const QColor& color) {
+    color_ = color;
     if (chart_ != nullptr) chart_->Invalidate();
 }
 
-QColor TFastLineSeries::SeriesColor() const { return colour_; }
+QColor TFastLineSeries::SeriesColor() const { return color_; }
 
 const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
     if (!line_ || !(line_->mapping == mapping)) {

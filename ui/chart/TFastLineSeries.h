@@ -19,7 +19,7 @@ public:
     explicit TFastLineSeries(TChart* chart);
     ~TFastLineSeries() override;
 
-    int AddXY(double x, double y, const std::string& label, core::TColor colour) override;
+    int AddXY(double x, double y, const std::string& label, core::TColor color) override;
     void Clear() override;
 
     int Count() const;
@@ -28,7 +28,7 @@ public:
     std::string Label(int index) const;
     core::TColor ColorValue(int index) const;
 
-    void SetSeriesColor(const QColor& colour);  // the line's colour
+    void SetSeriesColor(const QColor& color);  // the line's colour
     QColor SeriesColor() const;
 
     const chart::PointList& Points() const { return points_; }
@@ -47,7 +47,7 @@ private:
 
     TChart* chart_;
     chart::PointList points_;
-    QColor colour_;
+    QColor color_;
     std::optional<KeptLine> line_;
     int linesReduced_ = 0;
 };

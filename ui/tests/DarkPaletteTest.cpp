@@ -15,10 +15,10 @@
 
 using chart::colors::LineContrast;
 using chart::colors::TextContrast;
-using rendered_pixels::ColoursBesides;
+using rendered_pixels::ColorsBesides;
 using rendered_pixels::FindFrame;
 using rendered_pixels::InkAgainst;
-using rendered_pixels::MostCommonColour;
+using rendered_pixels::MostCommonColor;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST_F(DarkPaletteTest, EveryTextAndLineOfTheChartIsReadable)
 {
     Click(window->Button1);
     const QImage chart = window->Chart1->grab().toImage();
-    const QColor face = MostCommonColour(chart, chart.rect());
+    const QColor face = MostCommonColor(chart, chart.rect());
     const QRect frame = FindFrame(chart, face.rgb());
     ASSERT_FALSE(frame.isNull()) << "no plot frame found";
 
@@ -79,7 +79,7 @@ TEST_F(DarkPaletteTest, EveryTextAndLineOfTheChartIsReadable)
     // each drawn in one colour.
     const QRect lines = frame.adjusted(-4, 0, 0, 0);
     bool red = false, green = false;
-    for (const auto& [rgb, count] : ColoursBesides(chart, lines, face)) {
+    for (const auto& [rgb, count] : ColorsBesides(chart, lines, face)) {
         if (count < 40)
             continue;  // where lines cross
         const double contrast = chart::colors::ContrastRatio(QColor::fromRgb(rgb), face);
@@ -97,19 +97,19 @@ TEST_F(DarkPaletteTest, LabelsButtonsAndMenuAreReadable)
     const QPoint client = window->centralWidget()->pos();
     for (QWidget* widget : std::initializer_list<QWidget*>{window->Label1, window->Label2}) {
         const QRect region = widget->geometry().translated(client);
-        ExpectText(widget->objectName().toStdString(), image, region, MostCommonColour(image, region), 20);
+        ExpectText(widget->objectName().toStdString(), image, region, MostCommonColor(image, region), 20);
     }
     for (QPushButton* button : {window->Button1, window->Button2}) {
         // Inside the button's border.
         const QRect region = button->geometry().translated(client).adjusted(3, 3, -3, -3);
-        ExpectText(button->objectName().toStdString(), image, region, MostCommonColour(image, region), 20);
+        ExpectText(button->objectName().toStdString(), image, region, MostCommonColor(image, region), 20);
     }
     const QRect item = window->MainMenu1->actionGeometry(window->File1->menuAction());
-    ExpectText("menu", image, item, MostCommonColour(image, item), 20);
+    ExpectText("menu", image, item, MostCommonColor(image, item), 20);
 }
 
 TEST_F(WindowTest, ChartFaceFollowsTheLightPalette)
 {
     const QImage chart = window->Chart1->grab().toImage();
-    EXPECT_EQ(MostCommonColour(chart, chart.rect()), window->Chart1->palette().color(QPalette::Window));
+    EXPECT_EQ(MostCommonColor(chart, chart.rect()), window->Chart1->palette().color(QPalette::Window));
 }

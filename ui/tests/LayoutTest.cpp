@@ -127,7 +127,7 @@ TEST_F(WindowTest, ComponentsAreOwnedByTheWindowInDesignOrder)
 }
 
 // The legend, the flat view and the line colours are seen in what the chart
-// draws (ChartDrawsThinLinesInTheDesignedColoursAndNoLegend); the texts and
+// draws (ChartDrawsThinLinesInTheDesignedColorsAndNoLegend); the texts and
 // fonts are checked here.
 TEST_F(WindowTest, ChartIsSetAsDesigned)
 {
@@ -176,7 +176,7 @@ TEST_F(WindowTest, LabelTextsFitTheirDesignedBoxes)
     }
 }
 
-TEST_F(WindowTest, ClientAreaIsPaintedInTheButtonFaceColour)
+TEST_F(WindowTest, ClientAreaIsPaintedInTheButtonFaceColor)
 {
     // Colours unlike each other, so that the pixel tells which one was used.
     QPalette palette = window->palette();

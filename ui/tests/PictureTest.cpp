@@ -94,16 +94,16 @@ TEST_F(WindowTest, ExecuteDrawsARedAndAGreenLineInThePlotArea)
         EXPECT_TRUE(chartArea.contains(x, static_cast<int>(row))) << x << "," << row;
 }
 
-TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColoursAndNoLegend)
+TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColorsAndNoLegend)
 {
     Click(window->Button1);
     const QImage chart = window->Chart1->grab().toImage();
     const QColor clRed(255, 0, 0);
     const QColor clGreen(0, 128, 0);
     int rightmost = 0;
-    for (const QColor& colour : {clRed, clGreen}) {
-        SCOPED_TRACE(colour.name().toStdString());
-        const auto rows = RowSpanByColumn(chart, [&](QColor c) { return c == colour; });
+    for (const QColor& color : {clRed, clGreen}) {
+        SCOPED_TRACE(color.name().toStdString());
+        const auto rows = RowSpanByColumn(chart, [&](QColor c) { return c == color; });
         ASSERT_GT(rows.size(), static_cast<std::size_t>(chart.width() / 2));
         // A flat chart draws each line as a thin stroke; a 3-D one would give it depth.
         for (const auto& [x, span] : rows)

@@ -27,7 +27,7 @@ bool LongRow(const QImage& image, int y, QRgb face) { return LongestRun(image, y
 }  // namespace
 
 
-QColor MostCommonColour(const QImage& image, const QRect& region)
+QColor MostCommonColor(const QImage& image, const QRect& region)
 {
     std::map<QRgb, int> counts;
     const QRect inside = region & image.rect();
@@ -42,7 +42,7 @@ QColor MostCommonColour(const QImage& image, const QRect& region)
 Ink InkAgainst(const QImage& image, const QRect& region, const QColor& background, double ratio)
 {
     Ink ink;
-    for (const auto& [rgb, count] : ColoursBesides(image, region, background)) {
+    for (const auto& [rgb, count] : ColorsBesides(image, region, background)) {
         const double contrast = chart::colors::ContrastRatio(QColor::fromRgb(rgb), background);
         ink.strongest = std::max(ink.strongest, contrast);
         if (contrast >= ratio)
@@ -51,7 +51,7 @@ Ink InkAgainst(const QImage& image, const QRect& region, const QColor& backgroun
     return ink;
 }
 
-std::map<QRgb, int> ColoursBesides(const QImage& image, const QRect& region, const QColor& background)
+std::map<QRgb, int> ColorsBesides(const QImage& image, const QRect& region, const QColor& background)
 {
     std::map<QRgb, int> counts;
     const QRect inside = region & image.rect();

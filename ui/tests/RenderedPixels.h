@@ -9,7 +9,7 @@
 // colour of a region, the ink the pixels that stand out from it.
 namespace rendered_pixels {
 
-QColor MostCommonColour(const QImage& image, const QRect& region);
+QColor MostCommonColor(const QImage& image, const QRect& region);
 
 struct Ink {
     double strongest = 1.0;  // the highest contrast of any pixel against the background
@@ -18,7 +18,7 @@ struct Ink {
 Ink InkAgainst(const QImage& image, const QRect& region, const QColor& background, double ratio);
 
 // Exact colours in the region other than the background, with their pixel counts.
-std::map<QRgb, int> ColoursBesides(const QImage& image, const QRect& region, const QColor& background);
+std::map<QRgb, int> ColorsBesides(const QImage& image, const QRect& region, const QColor& background);
 
 // The chart's plot frame: the rows and columns that one colour other than
 // `face` runs along for more than half the image (grid lines are dotted, the

@@ -14,7 +14,7 @@
 #include "WindowFixture.h"
 
 using rendered_pixels::FindFrame;
-using rendered_pixels::MostCommonColour;
+using rendered_pixels::MostCommonColor;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(WindowTest, LinesAndTicksAreOneDeviceIndependentPixelWide)
     const double scale = RequestedScale();
     Click(window->Button1);
     const QImage chart = window->Chart1->grab().toImage();  // in device pixels
-    const QRgb face = MostCommonColour(chart, chart.rect()).rgb();
+    const QRgb face = MostCommonColor(chart, chart.rect()).rgb();
     const QRect frame = FindFrame(chart, face);
     ASSERT_FALSE(frame.isNull());
 

@@ -17,20 +17,20 @@ struct SeriesCall {
     double x = 0.0;
     double y = 0.0;
     std::string label;
-    core::TColor colour = core::SeriesColour;
+    core::TColor color = core::NoPointColor;
 
     bool operator==(const SeriesCall&) const = default;
 };
 
-inline SeriesCall Added(double x, double y) { return SeriesCall{false, x, y, "", core::SeriesColour}; }
-inline SeriesCall Cleared() { return SeriesCall{true, 0.0, 0.0, "", core::SeriesColour}; }
+inline SeriesCall Added(double x, double y) { return SeriesCall{false, x, y, "", core::NoPointColor}; }
+inline SeriesCall Cleared() { return SeriesCall{true, 0.0, 0.0, "", core::NoPointColor}; }
 
 // Records every call in order; `journal`, when set, also gets the series'
 // number for each call, so that the order across series shows.
 class FakeSeries : public core::ISeries {
 public:
-    int AddXY(double x, double y, const std::string& label, core::TColor colour) override {
-        calls.push_back(SeriesCall{false, x, y, label, colour});
+    int AddXY(double x, double y, const std::string& label, core::TColor color) override {
+        calls.push_back(SeriesCall{false, x, y, label, color});
         if (journal != nullptr) journal->push_back(number);
         return static_cast<int>(calls.size()) - 1;
     }

@@ -25,7 +25,7 @@ namespace robustness {
 // A series' calls in the model's terms.
 inline refmodel::SeriesLog ModelLog(const fakes::FakeSeries& series) {
     refmodel::SeriesLog log;
-    for (const auto& c : series.calls) log.push_back(refmodel::SeriesCall{c.clear, c.x, c.y, c.label, c.colour});
+    for (const auto& c : series.calls) log.push_back(refmodel::SeriesCall{c.clear, c.x, c.y, c.label, c.color});
     return log;
 }
 
@@ -124,11 +124,11 @@ inline std::string LogDifference(const std::string& name, const refmodel::Series
         const auto& a = real[i];
         const auto& b = model[i];
         if (a.clear != b.clear || !SameBits(a.x, b.x) || !SameBits(a.y, b.y) || a.label != b.label ||
-            a.colour != b.colour) {
+            a.color != b.color) {
             auto show = [](const refmodel::SeriesCall& c) {
                 return c.clear ? std::string("Clear()")
                                : "AddXY(" + Show(c.x) + ", " + Show(c.y) + ", \"" + c.label + "\", " +
-                                     std::to_string(c.colour) + ")";
+                                     std::to_string(c.color) + ")";
             };
             return name + " call " + std::to_string(i) + ": " + show(a) + " != " + show(b);
         }

@@ -24,7 +24,7 @@
 namespace refmodel {
 
 inline constexpr int kCapacity = 100;
-inline constexpr std::uint32_t kSeriesColour = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kNoPointColor = 0xFFFFFFFFu;
 
 struct Store {
     std::array<double, kCapacity> x{};
@@ -40,7 +40,7 @@ struct SeriesCall {
     double x = 0.0;
     double y = 0.0;
     std::string label;
-    std::uint32_t colour = kSeriesColour;
+    std::uint32_t color = kNoPointColor;
 };
 using SeriesLog = std::vector<SeriesCall>;
 
@@ -89,7 +89,7 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // ---- plot and clear ----
 
 inline void AddPoint(SeriesLog& log, double x, double y) {
-    log.push_back(SeriesCall{false, x, y, "", kSeriesColour});
+    log.push_back(SeriesCall{false, x, y, "", kNoPointColor});
 }
 
 inline void Plot(State& s) {

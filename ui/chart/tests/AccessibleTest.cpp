@@ -17,21 +17,21 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-struct ColourCase {
-    QColor colour;
+struct ColorCase {
+    QColor color;
     const char16_t* name;
 };
 
-TEST(ChartAccessible, LinesAreNamedByTheirColour) {
-    const ColourCase cases[] = {
+TEST(ChartAccessible, LinesAreNamedByTheirColor) {
+    const ColorCase cases[] = {
         {Qt::red, u"赤い"},          {QColor(0x00, 0x80, 0x00), u"緑の"}, {Qt::darkGreen, u"緑の"},
         {Qt::yellow, u"黄色い"},     {Qt::blue, u"青い"},                 {Qt::darkBlue, u"青い"},
         {Qt::white, u"白い"},        {Qt::black, u"黒い"},                {Qt::gray, u"灰色の"},
         {Qt::magenta, u"紫の"},      {Qt::darkCyan, u"水色の"},           {QColor(0xff, 0x80, 0x00), u"橙色の"},
         {QColor(0xff, 0x00, 0x20), u"赤い"},
     };
-    for (const ColourCase& c : cases)
-        EXPECT_EQ(chart::accessible::ColourName(c.colour), QString::fromUtf16(c.name)) << c.colour.name().toStdString();
+    for (const ColorCase& c : cases)
+        EXPECT_EQ(chart::accessible::ColorName(c.color), QString::fromUtf16(c.name)) << c.color.name().toStdString();
 }
 
 struct DescriptionCase {
@@ -46,7 +46,7 @@ TEST_P(Described, ByCountAndRanges) {
     TChart chart;
     auto* red = new TFastLineSeries(&chart);
     red->SetSeriesColor(Qt::red);
-    for (const auto& [x, y] : GetParam().points) red->AddXY(x, y, "", core::SeriesColour);
+    for (const auto& [x, y] : GetParam().points) red->AddXY(x, y, "", core::NoPointColor);
     EXPECT_EQ(chart::accessible::Description(chart), QString::fromUtf16(GetParam().line));
 }
 
@@ -67,7 +67,7 @@ TEST(ChartAccessible, ChartWithoutLinesSaysSoAndTwoLinesComeInListOrder) {
     auto* green = new TFastLineSeries(&chart);
     red->SetSeriesColor(Qt::red);
     green->SetSeriesColor(QColor(0x00, 0x80, 0x00));
-    green->AddXY(1, 2, "", core::SeriesColour);
+    green->AddXY(1, 2, "", core::NoPointColor);
     EXPECT_EQ(chart::accessible::Description(chart), QStringLiteral("赤い線: 点なし。緑の線: 1 点、X 1、Y 2。"));
 
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&chart);

@@ -13,7 +13,7 @@ struct ContrastCase {
     double ratio;  // as WCAG 2 tools give it
 };
 
-TEST(ChartColours, ContrastRatioFollowsWcag2) {
+TEST(ChartColors, ContrastRatioFollowsWcag2) {
     const ContrastCase cases[] = {
         {Qt::black, Qt::white, 21.0},          {Qt::white, Qt::white, 1.0},
         {QColor(0x76, 0x76, 0x76), Qt::white, 4.54}, {Qt::red, Qt::white, 4.0},
@@ -26,7 +26,7 @@ TEST(ChartColours, ContrastRatioFollowsWcag2) {
     }
 }
 
-TEST(ChartColours, LightPaletteKeepsItsWindowADarkOneGetsTheDesignedFace) {
+TEST(ChartColors, LightPaletteKeepsItsWindowADarkOneGetsTheDesignedFace) {
     const QPalette light(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef));
     EXPECT_EQ(chart::colors::InkFor(light).face, light.window());
     EXPECT_EQ(chart::colors::InkFor(light).grid, QColor(Qt::gray));

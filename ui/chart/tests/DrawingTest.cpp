@@ -43,21 +43,21 @@ void SavePicture(const QImage& image, const std::string& name) {
     if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
-bool IsColour(QRgb pixel, QColor colour) { return pixel == colour.rgb(); }
+bool IsColor(QRgb pixel, QColor color) { return pixel == color.rgb(); }
 
-int CountPixels(const QImage& image, QColor colour) {
+int CountPixels(const QImage& image, QColor color) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) count += IsColour(image.pixel(x, y), colour);
+        for (int x = 0; x < image.width(); ++x) count += IsColor(image.pixel(x, y), color);
     return count;
 }
 
 // Whether `colour` is within one pixel of (x, y).
-bool NearColour(const QImage& image, int x, int y, QColor colour) {
+bool NearColor(const QImage& image, int x, int y, QColor color) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (image.valid(px, py) && IsColour(image.pixel(px, py), colour)) return true;
+            if (image.valid(px, py) && IsColor(image.pixel(px, py), color)) return true;
         }
     return false;
 }
@@ -65,8 +65,8 @@ bool NearColour(const QImage& image, int x, int y, QColor colour) {
 TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
     ChartWithTwoSeries chart;
     for (int i = 1; i <= 100; ++i) {
-        chart.red->AddXY(i, i, "", core::SeriesColour);
-        chart.green->AddXY(i, 2 * i, "", core::SeriesColour);
+        chart.red->AddXY(i, i, "", core::NoPointColor);
+        chart.green->AddXY(i, 2 * i, "", core::NoPointColor);
     }
     const QImage image = chart.Grab();
     SavePicture(image, "plot");
@@ -78,11 +78,11 @@ TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
     for (int x = 0; x < image.width(); ++x) {
         bool redHere = false, greenHere = false;
         for (int y = 0; y < image.height(); ++y) {
-            if (IsColour(image.pixel(x, y), Qt::red)) {
+            if (IsColor(image.pixel(x, y), Qt::red)) {
                 redHere = true;
                 redTop = std::min(redTop, y);
             }
-            if (IsColour(image.pixel(x, y), Qt::green)) {
+            if (IsColor(image.pixel(x, y), Qt::green)) {
                 greenHere = true;
                 greenTop = std::min(greenTop, y);
             }
@@ -100,12 +100,12 @@ TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
     // A zig-zag would cross the plot twice; in X order the line is a straight
     // diagonal, so no column holds red pixels far apart.
     ChartWithTwoSeries chart;
-    for (const int x : {10, 0, 5, 2, 8}) chart.red->AddXY(x, x, "", core::SeriesColour);
+    for (const int x : {10, 0, 5, 2, 8}) chart.red->AddXY(x, x, "", core::NoPointColor);
     const QImage image = chart.Grab();
     for (int x = 0; x < image.width(); ++x) {
         int top = -1, bottom = -1;
         for (int y = 0; y < image.height(); ++y)
-            if (IsColour(image.pixel(x, y), Qt::red)) {
+            if (IsColor(image.pixel(x, y), Qt::red)) {
                 if (top < 0) top = y;
                 bottom = y;
             }
@@ -117,7 +117,7 @@ TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
 
 TEST(ChartPicture, LegendOnlyWhenVisible) {
     ChartWithTwoSeries chart;
-    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::SeriesColour);
+    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::NoPointColor);
     const QImage hidden = chart.Grab();
     chart.chart.SetLegendVisible(true);
     const QImage shown = chart.Grab();
@@ -128,13 +128,13 @@ TEST(ChartPicture, LegendOnlyWhenVisible) {
     int rightmostRed = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            if (IsColour(shown.pixel(x, y), Qt::red)) rightmostRed = std::max(rightmostRed, x);
+            if (IsColor(shown.pixel(x, y), Qt::red)) rightmostRed = std::max(rightmostRed, x);
     EXPECT_LT(rightmostRed, shown.width() - 60);
 }
 
 TEST(ChartPicture, AnySizeDraws) {
     ChartWithTwoSeries chart;
-    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::SeriesColour);
+    for (int i = 1; i <= 100; ++i) chart.red->AddXY(i, i, "", core::NoPointColor);
     for (const QSize size : {QSize(1, 1), QSize(20, 15), QSize(60, 40), QSize(2000, 100), QSize(100, 1500)}) {
         chart.chart.resize(size);
         const QImage image = chart.Grab();
@@ -159,8 +159,8 @@ class ExtremeValues : public ::testing::TestWithParam<ExtremeCase> {};
 
 TEST_P(ExtremeValues, DrawWithAxesAndLine) {
     ChartWithTwoSeries chart;
-    for (const auto& [x, y] : GetParam().points) chart.red->AddXY(x, y, "", core::SeriesColour);
-    for (int i = 1; i <= 3; ++i) chart.green->AddXY(i, i, "", core::SeriesColour);
+    for (const auto& [x, y] : GetParam().points) chart.red->AddXY(x, y, "", core::NoPointColor);
+    for (int i = 1; i <= 3; ++i) chart.green->AddXY(i, i, "", core::NoPointColor);
     chart.green->Clear();
     const QImage image = chart.Grab();
     SavePicture(image, GetParam().name);
@@ -225,7 +225,7 @@ int PixelsWithoutNeighbour(const QImage& a, const QImage& b) {
     int missing = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (IsColour(a.pixel(x, y), Qt::black) && !NearColour(b, x, y, Qt::black)) ++missing;
+            if (IsColor(a.pixel(x, y), Qt::black) && !NearColor(b, x, y, Qt::black)) ++missing;
     return missing;
 }
 
@@ -259,7 +259,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
     for (int pass = 0; pass < (c.interleaved ? 2 : 1); ++pass)
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (!c.interleaved || i % 2 == static_cast<std::size_t>(pass))
-                points.Insert(wanted[i].x, wanted[i].y, "", core::SeriesColour);
+                points.Insert(wanted[i].x, wanted[i].y, "", core::NoPointColor);
     if (c.xSpread > 0) {
         ASSERT_EQ(points.At(wanted.size() / 2).y, wanted[wanted.size() / 2].y);
     }
@@ -304,7 +304,7 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     constexpr int Count = 1'000'000;
     for (int i = 0; i < Count; ++i) {
         y += step(random);
-        points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::SeriesColour);
+        points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::NoPointColor);
     }
     const PointList::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
@@ -329,8 +329,8 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
 TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
     for (int i = 0; i < 200000; ++i) {
-        chart.red->AddXY(i, std::sin(i / 5000.0), "", core::SeriesColour);
-        chart.green->AddXY(i, std::cos(i / 5000.0), "", core::SeriesColour);
+        chart.red->AddXY(i, std::sin(i / 5000.0), "", core::NoPointColor);
+        chart.green->AddXY(i, std::cos(i / 5000.0), "", core::NoPointColor);
     }
     struct Work {
         int frames, red, green;
@@ -354,15 +354,15 @@ TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     chart.red->SetSeriesColor(Qt::red);
     EXPECT_EQ(grabAndCount(), (Work{1, 0, 0}));
 
-    chart.red->AddXY(100000.5, 0.0, "", core::SeriesColour);
+    chart.red->AddXY(100000.5, 0.0, "", core::NoPointColor);
     EXPECT_EQ(grabAndCount(), (Work{1, 1, 0})) << "a point inside the axes: only its series";
 
-    chart.red->AddXY(-1.0, -3.0, "", core::SeriesColour);
+    chart.red->AddXY(-1.0, -3.0, "", core::NoPointColor);
     const QImage afterFront = chart.Grab();
     EXPECT_EQ(grabAndCount(), (Work{0, 0, 0}));
-    chart.green->AddXY(5.0, 0.5, "", core::SeriesColour);
+    chart.green->AddXY(5.0, 0.5, "", core::NoPointColor);
     EXPECT_EQ(grabAndCount(), (Work{1, 0, 1}));
-    chart.green->AddXY(300000.0, 5.0, "", core::SeriesColour);
+    chart.green->AddXY(300000.0, 5.0, "", core::NoPointColor);
     EXPECT_EQ(grabAndCount(), (Work{1, 1, 1})) << "new axes: both series";
 
     const QImage beforeResize = chart.Grab();

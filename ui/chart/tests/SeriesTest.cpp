@@ -40,7 +40,7 @@ TEST_P(AscendingInsertion, KeepsXAscendingAndEqualXInTheOrderAdded) {
     TFastLineSeries series(&chart);
     std::vector<int> positions;
     for (const Added& point : GetParam().added)
-        positions.push_back(series.AddXY(point.x, point.y, "", core::SeriesColour));
+        positions.push_back(series.AddXY(point.x, point.y, "", core::NoPointColor));
     EXPECT_EQ(positions, GetParam().positions);
     EXPECT_EQ(PointsOf(series), GetParam().expected);
 }
@@ -76,7 +76,7 @@ TEST(AscendingInsertion, StaysSortedAndStableAcrossManyInserts) {
     TFastLineSeries series(&chart);
     constexpr int Runs = 40;
     for (int run = 0; run < Runs; ++run)
-        for (int x = 100; x >= 1; --x) series.AddXY(x % 7 == 0 ? x : 100 - x, run, "", core::SeriesColour);
+        for (int x = 100; x >= 1; --x) series.AddXY(x % 7 == 0 ? x : 100 - x, run, "", core::NoPointColor);
     ASSERT_EQ(series.Count(), Runs * 100);
     for (int i = 1; i < series.Count(); ++i) {
         ASSERT_LE(series.XValue(i - 1), series.XValue(i)) << i;
@@ -86,32 +86,32 @@ TEST(AscendingInsertion, StaysSortedAndStableAcrossManyInserts) {
     }
 }
 
-TEST(SeriesLists, LabelsAndColoursMoveWithTheirPoints) {
+TEST(SeriesLists, LabelsAndColorsMoveWithTheirPoints) {
     TChart chart;
     TFastLineSeries series(&chart);
-    series.AddXY(2, 20, "", core::SeriesColour);
+    series.AddXY(2, 20, "", core::NoPointColor);
     series.AddXY(3, 30, "three", 0x0000FFu);
-    series.AddXY(1, 10, "one", core::SeriesColour);
+    series.AddXY(1, 10, "one", core::NoPointColor);
     ASSERT_EQ(series.Count(), 3);
     EXPECT_EQ(series.Label(0), "one");
     EXPECT_EQ(series.Label(1), "");
     EXPECT_EQ(series.Label(2), "three");
-    EXPECT_EQ(series.ColorValue(0), core::SeriesColour);
+    EXPECT_EQ(series.ColorValue(0), core::NoPointColor);
     EXPECT_EQ(series.ColorValue(2), 0x0000FFu);
 }
 
 TEST(SeriesLists, ClearEmptiesAllFourLists) {
     TChart chart;
     TFastLineSeries series(&chart);
-    for (int i = 0; i < 3000; ++i) series.AddXY(i % 10, i, i % 2 ? "label" : "", i % 3 ? 0x00FF00u : core::SeriesColour);
+    for (int i = 0; i < 3000; ++i) series.AddXY(i % 10, i, i % 2 ? "label" : "", i % 3 ? 0x00FF00u : core::NoPointColor);
     series.Clear();
     EXPECT_EQ(series.Count(), 0);
     EXPECT_THROW(series.XValue(0), std::out_of_range);
     // What comes after a clear starts from nothing: no label or colour is left behind.
-    EXPECT_EQ(series.AddXY(5, 6, "", core::SeriesColour), 0);
+    EXPECT_EQ(series.AddXY(5, 6, "", core::NoPointColor), 0);
     EXPECT_EQ(series.Count(), 1);
     EXPECT_EQ(series.Label(0), "");
-    EXPECT_EQ(series.ColorValue(0), core::SeriesColour);
+    EXPECT_EQ(series.ColorValue(0), core::NoPointColor);
     EXPECT_EQ(PointsOf(series), (std::vector<std::pair<double, double>>{{5, 6}}));
 }
 

@@ -60,7 +60,7 @@ class EveryPattern : public ::testing::TestWithParam<PatternCase> {};
 TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
     PointList points;
     constexpr std::size_t Count = 1'000'000;
-    Fill(GetParam().pattern, Count, [&](double x, double y) { points.Insert(x, y, "", core::SeriesColour); });
+    Fill(GetParam().pattern, Count, [&](double x, double y) { points.Insert(x, y, "", core::NoPointColor); });
     ASSERT_EQ(points.Size(), Count);
     EXPECT_LE(static_cast<double>(points.BytesHeld()) / Count, 17.0);
     for (std::size_t i = 1; i < Count; i += 997) ASSERT_LE(points.At(i - 1).x, points.At(i).x) << i;
@@ -75,11 +75,11 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
         chart.resize(417, 377);
         chart.SetLegendVisible(false);
         auto* series = new TFastLineSeries(&chart);
-        Fill(GetParam().pattern, count, [&](double x, double y) { series->AddXY(x, y, "", core::SeriesColour); });
+        Fill(GetParam().pattern, count, [&](double x, double y) { series->AddXY(x, y, "", core::NoPointColor); });
         chart.grab();
         const PointList::Reads before = series->Points().ReadsSoFar();
         const PointList::Point middle = series->Points().At(count / 2);
-        series->AddXY(middle.x, middle.y, "", core::SeriesColour);
+        series->AddXY(middle.x, middle.y, "", core::NoPointColor);
         chart.grab();
         const PointList::Reads after = series->Points().ReadsSoFar();
         const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
