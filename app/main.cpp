@@ -5,8 +5,8 @@
 #include <exception>
 #include <string_view>
 
-#include "TApplication.h"
-#include "Unit1.h"
+#include "ui/TApplication.h"
+#include "ui/Unit1.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Pairs.h"
+#include "bench/Pairs.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "BenchData.h"
-#include "Pairs.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "bench/BenchData.h"
+#include "bench/Pairs.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 namespace {
 

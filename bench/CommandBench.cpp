@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "ArrayFile.h"
-#include "Fakes.h"
-#include "FileCommands.h"
-#include "Pairs.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
-#include "TestFiles.h"
+#include "core/ArrayFile.h"
+#include "core/tests/support/Fakes.h"
+#include "core/FileCommands.h"
+#include "bench/Pairs.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

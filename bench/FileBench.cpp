@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "Fakes.h"
-#include "FileCommands.h"
-#include "Pairs.h"
-#include "PointStore.h"
-#include "TestFiles.h"
+#include "core/tests/support/Fakes.h"
+#include "core/FileCommands.h"
+#include "bench/Pairs.h"
+#include "core/PointStore.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

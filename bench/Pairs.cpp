@@ -1,11 +1,11 @@
-#include "Pairs.h"
+#include "bench/Pairs.h"
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "Fonts.h"
+#include "ui/Fonts.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "Fonts.h"
+#include "ui/Fonts.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Pairs.h"
+#include "bench/Pairs.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "ArrayFile.h"
+#include "core/ArrayFile.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,9 +7,9 @@
 #include <locale>
 #include <string>
 
-#include "FloatConversion.h"
-#include "NumberExtractor.h"
-#include "TextModeStreamBuf.h"
+#include "core/FloatConversion.h"
+#include "core/NumberExtractor.h"
+#include "core/TextModeStreamBuf.h"
 
 namespace core {
 

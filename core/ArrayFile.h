@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "PointStore.h"
+#include "core/PointStore.h"
 
 namespace core {
 

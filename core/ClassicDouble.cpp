@@ -1,4 +1,4 @@
-#include "ClassicDouble.h"
+#include "core/ClassicDouble.h"
 
 #include <clocale>
 #include <cmath>

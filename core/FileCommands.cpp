@@ -1,11 +1,11 @@
-#include "FileCommands.h"
+#include "core/FileCommands.h"
 
 #include <cstddef>
 
-#include "ArrayFile.h"
-#include "Exceptions.h"
-#include "InputFile.h"
-#include "SafeFileWriter.h"
+#include "core/ArrayFile.h"
+#include "core/Exceptions.h"
+#include "core/InputFile.h"
+#include "core/SafeFileWriter.h"
 
 namespace core {
 

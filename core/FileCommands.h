@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "PointStore.h"
-#include "Series.h"
+#include "core/Dialogs.h"
+#include "core/PointStore.h"
+#include "core/Series.h"
 
 namespace core {
 

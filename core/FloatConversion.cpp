@@ -1,9 +1,9 @@
-#include "FloatConversion.h"
+#include "core/FloatConversion.h"
 
 #include <cstddef>
 
-#include "ClassicDouble.h"
-#include "Exceptions.h"
+#include "core/ClassicDouble.h"
+#include "core/Exceptions.h"
 
 namespace core {
 

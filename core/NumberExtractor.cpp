@@ -1,10 +1,10 @@
-#include "NumberExtractor.h"
+#include "core/NumberExtractor.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "ClassicDouble.h"
+#include "core/ClassicDouble.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "core/OutputFile.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "PlotCommands.h"
+#include "core/PlotCommands.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PointStore.h"
-#include "Series.h"
+#include "core/PointStore.h"
+#include "core/Series.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "SafeFileWriter.h"
+#include "core/SafeFileWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <random>
 
-#include "OutputFile.h"
+#include "core/OutputFile.h"
 
 namespace core {
 

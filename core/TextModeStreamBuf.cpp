@@ -1,4 +1,4 @@
-#include "TextModeStreamBuf.h"
+#include "core/TextModeStreamBuf.h"
 
 namespace core {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "ArrayFile.h"
-#include "Exceptions.h"
-#include "Harness.h"
+#include "core/ArrayFile.h"
+#include "core/Exceptions.h"
+#include "core/tests/support/Harness.h"
 
 namespace {
 

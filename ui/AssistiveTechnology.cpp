@@ -1,4 +1,4 @@
-#include "AssistiveTechnology.h"
+#include "ui/AssistiveTechnology.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Dialogs.h"
+#include "core/Dialogs.h"
 
 class QWidget;
 

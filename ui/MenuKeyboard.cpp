@@ -1,4 +1,4 @@
-#include "MenuKeyboard.h"
+#include "ui/MenuKeyboard.h"
 
 #include <QApplication>
 #include <QMainWindow>

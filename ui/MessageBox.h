@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "Dialogs.h"
+#include "core/Dialogs.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "TApplication.h"
+#include "ui/TApplication.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -8,8 +8,8 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "Fonts.h"
-#include "MessageBox.h"
+#include "ui/Fonts.h"
+#include "ui/MessageBox.h"
 
 TApplication* Application = nullptr;
 

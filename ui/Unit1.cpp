@@ -1,17 +1,17 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
 
-#include "AssistiveTechnology.h"
-#include "Fonts.h"
-#include "MenuKeyboard.h"
-#include "ScreenPlacement.h"
-#include "TApplication.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/AssistiveTechnology.h"
+#include "ui/Fonts.h"
+#include "ui/MenuKeyboard.h"
+#include "ui/ScreenPlacement.h"
+#include "ui/TApplication.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;

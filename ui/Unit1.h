@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "FileCommands.h"
-#include "FileDialogs.h"
-#include "MessageBox.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
-#include "UserLocale.h"
+#include "core/FileCommands.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBox.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
+#include "ui/UserLocale.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "UserLocale.h"
+#include "ui/UserLocale.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "core/Dialogs.h"
 
 // The user's decimal separator, as the system locale gives it.
 class TUserLocale : public core::IUserLocale {

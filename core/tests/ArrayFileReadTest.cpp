@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "ArrayFile.h"
-#include "Exceptions.h"
-#include "PointStore.h"
-#include "TestFiles.h"
+#include "core/ArrayFile.h"
+#include "core/Exceptions.h"
+#include "core/PointStore.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "ArrayFile.h"
-#include "Fakes.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
-#include "TestFiles.h"
+#include "core/ArrayFile.h"
+#include "core/tests/support/Fakes.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "Fakes.h"
-#include "FileCommands.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
-#include "ChildProcess.h"
-#include "TestFiles.h"
+#include "core/Exceptions.h"
+#include "core/tests/support/Fakes.h"
+#include "core/FileCommands.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
+#include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

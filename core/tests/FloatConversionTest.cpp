@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Exceptions.h"
-#include "FloatConversion.h"
+#include "core/Exceptions.h"
+#include "core/FloatConversion.h"
 
 namespace {
 

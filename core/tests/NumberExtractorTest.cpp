@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "NumberExtractor.h"
-#include "TestFiles.h"
+#include "core/NumberExtractor.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Fakes.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
+#include "core/tests/support/Fakes.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "ArrayFile.h"
-#include "OutputFile.h"
-#include "PointStore.h"
-#include "SafeFileWriter.h"
-#include "ChildProcess.h"
-#include "TestFiles.h"
+#include "core/ArrayFile.h"
+#include "core/OutputFile.h"
+#include "core/PointStore.h"
+#include "core/SafeFileWriter.h"
+#include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace {
 

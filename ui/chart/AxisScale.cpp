@@ -1,4 +1,4 @@
-#include "AxisScale.h"
+#include "ui/chart/AxisScale.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,12 +1,12 @@
-#include "ChartAccessible.h"
+#include "ui/chart/ChartAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QLocale>
 #include <QMetaObject>
 #include <QStringList>
 
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 namespace chart::accessible {
 namespace {

@@ -1,4 +1,4 @@
-#include "ChartColors.h"
+#include "ui/chart/ChartColors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ChartLayout.h"
+#include "ui/chart/ChartLayout.h"
 
 #include <QFontMetrics>
 #include <QLine>

@@ -8,9 +8,9 @@
 #include <QString>
 #include <vector>
 
-#include "AxisScale.h"
-#include "ChartColors.h"
-#include "LineReducer.h"
+#include "ui/chart/AxisScale.h"
+#include "ui/chart/ChartColors.h"
+#include "ui/chart/LineReducer.h"
 
 namespace chart {
 

@@ -1,4 +1,4 @@
-#include "LineReducer.h"
+#include "ui/chart/LineReducer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <QRectF>
 #include <vector>
 
-#include "AxisScale.h"
-#include "PointList.h"
+#include "ui/chart/AxisScale.h"
+#include "ui/chart/PointList.h"
 
 namespace chart {
 

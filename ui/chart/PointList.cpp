@@ -1,4 +1,4 @@
-#include "PointList.h"
+#include "ui/chart/PointList.h"
 
 #include <algorithm>
 #include <cmath>

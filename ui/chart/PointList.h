@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PointSummary.h"
-#include "Series.h"
+#include "ui/chart/PointSummary.h"
+#include "core/Series.h"
 
 namespace chart {
 

@@ -1,4 +1,4 @@
-#include "TChart.h"
+#include "ui/chart/TChart.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "ChartLayout.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/ChartLayout.h"
+#include "ui/chart/TFastLineSeries.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "ChartAccessible.h"
-#include "Series.h"
+#include "ui/chart/ChartAccessible.h"
+#include "core/Series.h"
 
 class TFastLineSeries;
 

@@ -1,6 +1,6 @@
-#include "TFastLineSeries.h"
+#include "ui/chart/TFastLineSeries.h"
 
-#include "TChart.h"
+#include "ui/chart/TChart.h"
 
 TFastLineSeries::TFastLineSeries(TChart* chart) : QObject(chart), chart_(chart) {
     if (chart_ != nullptr) {

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "TChart.h"
-#include "WindowFixture.h"
+#include "ui/chart/TChart.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace {
 

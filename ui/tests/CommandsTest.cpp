@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "TFastLineSeries.h"
-#include "WindowFixture.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace {
 

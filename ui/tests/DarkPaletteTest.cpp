@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <string>
 
-#include "ChartColors.h"
-#include "RenderedPixels.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
-#include "WindowFixture.h"
+#include "ui/chart/ChartColors.h"
+#include "ui/tests/RenderedPixels.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/WindowFixture.h"
 
 using chart::colors::LineContrast;
 using chart::colors::TextContrast;

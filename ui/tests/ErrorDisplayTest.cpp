@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "Exceptions.h"
-#include "TApplication.h"
-#include "TFastLineSeries.h"
-#include "WindowFixture.h"
+#include "core/Exceptions.h"
+#include "ui/TApplication.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "TChart.h"
-#include "TFastLineSeries.h"
-#include "WindowFixture.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace {
 

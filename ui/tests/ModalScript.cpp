@@ -1,4 +1,4 @@
-#include "ModalScript.h"
+#include "ui/tests/ModalScript.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "QStringPrinter.h"
+#include "ui/tests/QStringPrinter.h"
 
 namespace {
 

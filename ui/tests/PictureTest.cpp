@@ -6,8 +6,8 @@
 #include <QTest>
 #include <map>
 
-#include "TChart.h"
-#include "WindowFixture.h"
+#include "ui/chart/TChart.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "RenderedPixels.h"
+#include "ui/tests/RenderedPixels.h"
 
 #include <algorithm>
 
-#include "ChartColors.h"
+#include "ui/chart/ChartColors.h"
 
 namespace rendered_pixels {
 namespace {

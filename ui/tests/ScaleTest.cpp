@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "RenderedPixels.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
-#include "WindowFixture.h"
+#include "ui/tests/RenderedPixels.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/WindowFixture.h"
 
 using rendered_pixels::FindFrame;
 using rendered_pixels::MostCommonColor;

@@ -1,7 +1,7 @@
 // Where the window goes on screens of any size.
 #include <gtest/gtest.h>
 
-#include "ScreenPlacement.h"
+#include "ui/ScreenPlacement.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One application object for every test, as the program has.
 #include <gtest/gtest.h>
 
-#include "TApplication.h"
+#include "ui/TApplication.h"
 
 int main(int argc, char* argv[])
 {

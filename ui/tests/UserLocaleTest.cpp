@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "UserLocale.h"
+#include "ui/UserLocale.h"
 
 namespace {
 

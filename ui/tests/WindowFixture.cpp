@@ -1,11 +1,11 @@
-#include "WindowFixture.h"
+#include "ui/tests/WindowFixture.h"
 
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 
-#include "TFastLineSeries.h"
+#include "ui/chart/TFastLineSeries.h"
 
 void WindowTest::SetUp()
 {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ModalScript.h"
-#include "QStringPrinter.h"
-#include "Unit1.h"
+#include "ui/tests/ModalScript.h"
+#include "ui/tests/QStringPrinter.h"
+#include "ui/Unit1.h"
 
 class QAction;
 class QPushButton;

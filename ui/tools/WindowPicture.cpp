@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "TApplication.h"
-#include "Unit1.h"
+#include "ui/TApplication.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char* argv[])
 {

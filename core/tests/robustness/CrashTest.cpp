@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "SafeFileWriter.h"
-#include "ChildProcess.h"
-#include "TableRows.h"
-#include "TestFiles.h"
+#include "core/SafeFileWriter.h"
+#include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/TableRows.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace robustness {
 namespace {

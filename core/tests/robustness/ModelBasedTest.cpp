@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "Harness.h"
-#include "ChildProcess.h"
-#include "TableRows.h"
-#include "TestFiles.h"
+#include "core/Exceptions.h"
+#include "core/tests/support/Harness.h"
+#include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/TableRows.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace robustness {
 namespace {

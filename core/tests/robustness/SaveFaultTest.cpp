@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "ArrayFile.h"
-#include "Harness.h"
-#include "ChildProcess.h"
-#include "TableRows.h"
-#include "TestFiles.h"
+#include "core/ArrayFile.h"
+#include "core/tests/support/Harness.h"
+#include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/TableRows.h"
+#include "core/tests/support/TestFiles.h"
 
 namespace robustness {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "SafeFileWriter.h"
+#include "core/SafeFileWriter.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

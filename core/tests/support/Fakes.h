@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "Series.h"
+#include "core/Dialogs.h"
+#include "core/Series.h"
 
 namespace fakes {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "Exceptions.h"
-#include "Fakes.h"
-#include "FileCommands.h"
-#include "PlotCommands.h"
-#include "PointStore.h"
-#include "ReferenceModel.h"
-#include "Series.h"
+#include "core/Dialogs.h"
+#include "core/Exceptions.h"
+#include "core/tests/support/Fakes.h"
+#include "core/FileCommands.h"
+#include "core/PlotCommands.h"
+#include "core/PointStore.h"
+#include "core/tests/support/ReferenceModel.h"
+#include "core/Series.h"
 
 namespace robustness {
 

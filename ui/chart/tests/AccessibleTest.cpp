@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "ChartAccessible.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/ChartAccessible.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 // Readable test output for Qt strings.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

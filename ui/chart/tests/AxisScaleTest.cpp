@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AxisScale.h"
+#include "ui/chart/AxisScale.h"
 
 using namespace chart;  // the helpers under test
 

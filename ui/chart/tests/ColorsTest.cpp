@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-#include "ChartColors.h"
+#include "ui/chart/ChartColors.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "LineReducer.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/LineReducer.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 using namespace chart;  // the helpers under test
 

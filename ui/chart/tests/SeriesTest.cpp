@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "PointList.h"
-#include "TChart.h"
-#include "TFastLineSeries.h"
+#include "ui/chart/PointList.h"
+#include "ui/chart/TChart.h"
+#include "ui/chart/TFastLineSeries.h"
 
 using namespace chart;  // the helpers under test
 
