@@ -10,37 +10,30 @@
 
 namespace {
 
-bool IsSet(const char* name)
-{
+bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
 
 // Qt's options that choose the platform or the display as its variables do.
-bool NamesDisplay(int argc, char* argv[])
-{
+bool NamesDisplay(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
-        if (option.starts_with("--"))
-            option.remove_prefix(1);
-        if (option == "-platform" || option == "-display")
-            return true;
+        if (option.starts_with("--")) option.remove_prefix(1);
+        if (option == "-platform" || option == "-display") return true;
     }
     return false;
 }
 
 // Qt's own platform environment: without any of it Qt aborts with a text
 // about reinstalling its plugins, which helps nobody started over ssh.
-bool HasDisplay(int argc, char* argv[])
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM") ||
-           NamesDisplay(argc, argv);
+bool HasDisplay(int argc, char* argv[]) {
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM") || NamesDisplay(argc, argv);
 }
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (!HasDisplay(argc, argv)) {
         std::fputs("array-save-load: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set);"
                    " to run it headless, set QT_QPA_PLATFORM=offscreen\n",

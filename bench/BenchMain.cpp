@@ -1,8 +1,8 @@
 // Runs the benchmarks inside one QApplication, then prints each pair: the
 // median of the repetitions of both sides, measured in the same run, with
 // their ranges, and the ratio of the medians.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -58,8 +58,8 @@ Spread Of(std::vector<double> values, double scale) {
 std::string Show(const Spread& s, bool seconds) {
     char text[96];
     const double unit = seconds ? 1e3 : 1.0;
-    std::snprintf(text, sizeof text, "%.4g (%.4g-%.4g)%s", s.median * unit, s.low * unit, s.high * unit,
-                  seconds ? " ms" : "");
+    std::snprintf(
+        text, sizeof text, "%.4g (%.4g-%.4g)%s", s.median * unit, s.low * unit, s.high * unit, seconds ? " ms" : "");
     return text;
 }
 
@@ -77,15 +77,19 @@ void PrintTable(const std::map<std::string, std::vector<double>>& values) {
         if (ours == values.end()) continue;
         const Spread o = Of(ours->second, 1.0);
         if (pair.reference.empty()) {
-            std::printf("| %s | %s | | | %s |\n", pair.title.c_str(), Show(o, IsTime(pair.ours)).c_str(),
-                        pair.goal.c_str());
+            std::printf(
+                "| %s | %s | | | %s |\n", pair.title.c_str(), Show(o, IsTime(pair.ours)).c_str(), pair.goal.c_str());
             continue;
         }
         const auto reference = values.find(pair.reference);
         if (reference == values.end()) continue;
         const Spread r = Of(reference->second, pair.scale);
-        std::printf("| %s | %s | %s | %.3g | %s |\n", pair.title.c_str(), Show(o, IsTime(pair.ours)).c_str(),
-                    Show(r, IsTime(pair.reference)).c_str(), o.median / r.median, pair.goal.c_str());
+        std::printf("| %s | %s | %s | %.3g | %s |\n",
+                    pair.title.c_str(),
+                    Show(o, IsTime(pair.ours)).c_str(),
+                    Show(r, IsTime(pair.reference)).c_str(),
+                    o.median / r.median,
+                    pair.goal.c_str());
     }
 }
 

@@ -1,10 +1,10 @@
 // The chart with many points: the repaint after one more point, an insertion
 // in the middle, the memory held, and Qt Charts beside it, fed the same way.
+#include <benchmark/benchmark.h>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
 #include <QPixmap>
-#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,10 +30,14 @@ enum class Pattern { Appended, PlotRuns, Shuffled, RandomY };
 
 const char* NameOf(Pattern pattern) {
     switch (pattern) {
-    case Pattern::Appended: return "Appended";
-    case Pattern::PlotRuns: return "PlotRuns";
-    case Pattern::Shuffled: return "Shuffled";
-    case Pattern::RandomY: return "RandomY";
+    case Pattern::Appended:
+        return "Appended";
+    case Pattern::PlotRuns:
+        return "PlotRuns";
+    case Pattern::Shuffled:
+        return "Shuffled";
+    case Pattern::RandomY:
+        return "RandomY";
     }
     return "";
 }
@@ -311,7 +315,8 @@ void FillShuffledQt(benchmark::State& state) {
     Generate(Pattern::Shuffled, FillCount, [&](double x, double y, double) { shuffled.append(QPointF(x, y)); });
     for (auto _ : state) {
         QList<QPointF> points = shuffled;
-        std::stable_sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        std::stable_sort(
+            points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         auto view = std::make_unique<QChartView>();
         auto* series = new QLineSeries;
         series->replace(points);
@@ -387,40 +392,48 @@ bool Register() {
     const std::string first = bench::RealTimeName("Repaint/Appended", Fewest);
     for (const std::int64_t size : Sizes)
         if (size <= QtEveryPointMost)
-            pairs.push_back({"repaint after one point appended, " + Points(size) +
-                                 " points per series: ours / Qt Charts as a user would feed it (every point, replace())",
-                             bench::RealTimeName("Repaint/Appended", size), bench::RealTimeName("QtCharts/EveryPoint", size),
-                             ""});
+            pairs.push_back(
+                {"repaint after one point appended, " + Points(size) +
+                     " points per series: ours / Qt Charts as a user would feed it (every point, replace())",
+                 bench::RealTimeName("Repaint/Appended", size),
+                 bench::RealTimeName("QtCharts/EveryPoint", size),
+                 ""});
     for (const std::int64_t size : Sizes)
         if (size <= QtReducedMost)
             pairs.push_back({"repaint after one point appended, " + Points(size) +
                                  " points per series: ours / Qt Charts fed our reduced points (<= 4 per pixel column)",
                              bench::RealTimeName("Repaint/Appended", size),
-                             bench::RealTimeName("QtCharts/ReducedPoints", size), "< 1"});
+                             bench::RealTimeName("QtCharts/ReducedPoints", size),
+                             "< 1"});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
         const std::int64_t most = MostFor(pattern);
         pairs.push_back({"repaint after one point added, " + name + ", " + Points(most) +
                              " points per series / 100 appended points",
-                         bench::RealTimeName("Repaint/" + name, most), first, "<= 2"});
+                         bench::RealTimeName("Repaint/" + name, most),
+                         first,
+                         "<= 2"});
     }
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
         const std::int64_t most = MostFor(pattern);
         pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(most) + " / 10,000 points",
-                         bench::RealTimeName("Insert/" + name, most), bench::RealTimeName("Insert/" + name, 10'000),
+                         bench::RealTimeName("Insert/" + name, most),
+                         bench::RealTimeName("Insert/" + name, 10'000),
                          "O(log n)"});
     }
     for (const Pattern pattern : Patterns)
         for (const std::int64_t size : {std::int64_t{1'000'000}, MostFor(pattern)})
             pairs.push_back({"memory, " + std::string(NameOf(pattern)) + ", " + Points(size) +
                                  " points per series: resident MB gained per million points per series",
-                             bench::RealTimeName("Repaint/" + std::string(NameOf(pattern)), size) + ":MB/M", "",
+                             bench::RealTimeName("Repaint/" + std::string(NameOf(pattern)), size) + ":MB/M",
+                             "",
                              "<= 17"});
     pairs.push_back({"fill 1,000,000 points in shuffled X order and draw: ours (AddXY each) / Qt Charts "
                      "(stable sort by X, replace(), draw)",
                      bench::RealTimeName("Fill/Shuffled/TChart", FillCount),
-                     bench::RealTimeName("Fill/Shuffled/QtCharts", FillCount), "<= 0.5"});
+                     bench::RealTimeName("Fill/Shuffled/QtCharts", FillCount),
+                     "<= 0.5"});
     return bench::AddPairs(pairs);
 }
 

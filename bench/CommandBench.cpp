@@ -1,21 +1,21 @@
 // The plot and load commands with the chart shown: each timed with the
 // repaint that follows it, as the window repaints after a command.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "core/ArrayFile.h"
-#include "core/tests/support/Fakes.h"
-#include "core/FileCommands.h"
 #include "bench/Pairs.h"
+#include "core/ArrayFile.h"
+#include "core/FileCommands.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
+#include "core/tests/support/Fakes.h"
+#include "core/tests/support/TestFiles.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
-#include "core/tests/support/TestFiles.h"
 
 namespace {
 
@@ -145,13 +145,22 @@ std::vector<bench::Pair> CommandPairs() {
     return {
         {"実行 press and repaint: the 100,000th (mean of presses 99,991-100,000, series of 10^7 points) / the 1st "
          "(fresh chart)",
-         many + ":last", first, "<= 2"},
-        {"the same, both from the one run of 100,000 presses: mean of the last 10 / the 1st", many + ":last",
-         many + ":first", "<= 2"},
-        {"100,000 presses of 実行, each with its repaint, in total / 100,000 x the 1st press (fresh chart)", many,
-         first, "<= 2", static_cast<double>(Presses)},
+         many + ":last",
+         first,
+         "<= 2"},
+        {"the same, both from the one run of 100,000 presses: mean of the last 10 / the 1st",
+         many + ":last",
+         many + ":first",
+         "<= 2"},
+        {"100,000 presses of 実行, each with its repaint, in total / 100,000 x the 1st press (fresh chart)",
+         many,
+         first,
+         "<= 2",
+         static_cast<double>(Presses)},
         {"load command and repaint into 1,000,000 / into 0 points per series",
-         bench::RealTimeName("LoadCommand", 1'000'000), bench::RealTimeName("LoadCommand", 0), ""},
+         bench::RealTimeName("LoadCommand", 1'000'000),
+         bench::RealTimeName("LoadCommand", 0),
+         ""},
     };
 }
 

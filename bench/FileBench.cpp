@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/tests/support/Fakes.h"
-#include "core/FileCommands.h"
 #include "bench/Pairs.h"
+#include "core/FileCommands.h"
 #include "core/PointStore.h"
+#include "core/tests/support/Fakes.h"
 #include "core/tests/support/TestFiles.h"
 
 namespace {
@@ -136,10 +136,14 @@ void LoadStdio(benchmark::State& state) {
 [[maybe_unused]] const bool added = bench::AddPairs({
     {"save: the save command (SafeFileWriter: temp file beside the target, write, fsync, rename, fsync of the "
      "folder) / stdio (fprintf to a .tmp file, fflush, fsync, fclose, rename, fsync of the folder)",
-     "Save/Command/real_time", "Save/stdio/real_time", "<= 1.2"},
+     "Save/Command/real_time",
+     "Save/stdio/real_time",
+     "<= 1.2"},
     {"load: the load command (open dialog, ifstream, reading into the store; the 200 points go to a series list "
      "that drops them) / stdio (fopen, fgets, fscanf per record into the store)",
-     "Load/Command/real_time", "Load/stdio/real_time", "<= 1.2"},
+     "Load/Command/real_time",
+     "Load/stdio/real_time",
+     "<= 1.2"},
 });
 
 void Options(benchmark::internal::Benchmark* b) {

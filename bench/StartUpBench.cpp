@@ -156,7 +156,9 @@ void WholeProgram(benchmark::State& state) {
 [[maybe_unused]] const bool added = bench::AddPairs({
     {"start-up, exec to the first frame on Xvfb (first X DAMAGE of the window): array-save-load / a bare "
      "QMainWindow with the same title, labels, buttons, menu texts and fonts, no chart (alternating)",
-     "StartUp/WholeProgram/real_time:ours", "StartUp/WholeProgram/real_time:reference", "<= 1.1"},
+     "StartUp/WholeProgram/real_time:ours",
+     "StartUp/WholeProgram/real_time:reference",
+     "<= 1.1"},
 });
 
 }  // namespace

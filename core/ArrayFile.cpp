@@ -20,8 +20,11 @@ namespace {
 class ClassicFormat {
 public:
     explicit ClassicFormat(std::ostream& out)
-        : out_(out), locale_(out.imbue(std::locale::classic())), flags_(out.flags(std::ios::dec)),
-          precision_(out.precision(6)), fill_(out.fill(' ')) {
+        : out_(out),
+          locale_(out.imbue(std::locale::classic())),
+          flags_(out.flags(std::ios::dec)),
+          precision_(out.precision(6)),
+          fill_(out.fill(' ')) {
         out.width(0);
     }
     ~ClassicFormat() {

@@ -23,8 +23,10 @@ inline constexpr unsigned MB_OK = 0x0;
 class IMessageBox {
 public:
     virtual ~IMessageBox() = default;
-    virtual int MessageBoxA(WindowHandle owner, const std::string& text,
-                            const std::string& caption, unsigned flags) = 0;
+    virtual int MessageBoxA(WindowHandle owner,
+                            const std::string& text,
+                            const std::string& caption,
+                            unsigned flags) = 0;
 };
 
 // The user's locale setting, as far as the count line's conversion needs it.

@@ -22,8 +22,8 @@ FileCommands::FileCommands(PointStore& store, ISeriesList& chart, FileCommandWin
 
 void FileCommands::Save() {
     if (!window_.saveDialog.Execute()) return;
-    const SaveOutcome outcome = SafeFileWriter{}.Write(
-        window_.saveDialog.FileName(), [this](std::ostream& out) { WriteArrayFile(out, store_); });
+    const SaveOutcome outcome = SafeFileWriter{}.Write(window_.saveDialog.FileName(),
+                                                       [this](std::ostream& out) { WriteArrayFile(out, store_); });
     switch (outcome) {
     case SaveOutcome::Saved:
         return;

@@ -21,9 +21,7 @@ constexpr std::int64_t ExponentLimit = 100000;
 // digits that a file can hold could make up for.
 constexpr std::int64_t ExponentDigitsLimit = 100'000'000'000'000'000;
 
-bool IsSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -53,8 +51,8 @@ public:
     }
 
 private:
-    std::string digits_;        // significant digits, the first one not 0
-    bool sticky_ = false;       // a digit beyond the kept ones was not 0
+    std::string digits_;           // significant digits, the first one not 0
+    bool sticky_ = false;          // a digit beyond the kept ones was not 0
     std::int64_t pointShift_ = 0;  // where the point stands, from the first digit
 };
 

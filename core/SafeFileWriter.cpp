@@ -113,8 +113,7 @@ void RemoveDeadTemps(const fs::path& folder, const std::string& stem) {
         if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | Flags);  // given a write-only mode
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            StillNamed(fd, path))
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
             ::unlink(path.c_str());
         ::close(fd);
     }

@@ -15,8 +15,7 @@ class HiddenInterface : public QAccessibleWidget {
 public:
     explicit HiddenInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
-    QAccessible::State state() const override
-    {
+    QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.invisible = true;
         state.focusable = false;
@@ -25,8 +24,7 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
-QAccessibleInterface* Factory(const QString&, QObject* object)
-{
+QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (object != nullptr && object->isWidgetType() && object->property(HiddenProperty).toBool())
         return new HiddenInterface(static_cast<QWidget*>(object));
     return nullptr;
@@ -34,8 +32,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
 
 }  // namespace
 
-void HideFromAssistiveTechnology(QWidget* widget)
-{
+void HideFromAssistiveTechnology(QWidget* widget) {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
         return true;

@@ -5,8 +5,7 @@
 
 namespace ui {
 
-QStringList NameFilters(const QString& filter)
-{
+QStringList NameFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -19,35 +18,24 @@ QStringList NameFilters(const QString& filter)
 
 }  // namespace ui
 
-TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode)
-    : QObject(owner), mode_(mode)
-{
-}
+TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) : QObject(owner), mode_(mode) {}
 
-bool TFileDialog::Execute()
-{
+bool TFileDialog::Execute() {
     QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite
-                      | QFileDialog::HideNameFilterDetails);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                      QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!filter_.isEmpty())
-        dialog.setNameFilters(ui::NameFilters(filter_));
-    if (!fileName_.isEmpty())
-        dialog.selectFile(fileName_);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (!filter_.isEmpty()) dialog.setNameFilters(ui::NameFilters(filter_));
+    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return false;
+    if (chosen.isEmpty()) return false;
     fileName_ = chosen.front();
     return true;
 }
 
-std::string TFileDialog::FileName() const
-{
-    return QFile::encodeName(fileName_).toStdString();
-}
+std::string TFileDialog::FileName() const { return QFile::encodeName(fileName_).toStdString(); }
 
 TSaveDialog::TSaveDialog(QWidget* owner) : TFileDialog(owner, QFileDialog::AcceptSave) {}
 

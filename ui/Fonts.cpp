@@ -6,8 +6,7 @@
 namespace ui::fonts {
 namespace {
 
-QFont Designed(const QString& family)
-{
+QFont Designed(const QString& family) {
     QFont font(family);
     font.setPixelSize(DesignedPixelSize);
     font.setStyle(QFont::StyleNormal);
@@ -16,25 +15,24 @@ QFont Designed(const QString& family)
 }
 
 // The preferred families first, then every other font that can show Japanese.
-QStringList WithJapaneseFallbacks(QStringList preferred)
-{
+QStringList WithJapaneseFallbacks(QStringList preferred) {
     for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
-        if (!preferred.contains(family))
-            preferred.append(family);
+        if (!preferred.contains(family)) preferred.append(family);
     }
     return preferred;
 }
 
 }  // namespace
 
-void InstallSubstitutions()
-{
-    QFont::insertSubstitutions(PGothicFamily,
-        WithJapaneseFallbacks({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                               QStringLiteral("IPAGothic")}));
-    QFont::insertSubstitutions(PMinchoFamily,
-        WithJapaneseFallbacks({QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
-                               QStringLiteral("IPAMincho")}));
+void InstallSubstitutions() {
+    QFont::insertSubstitutions(
+        PGothicFamily,
+        WithJapaneseFallbacks(
+            {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("IPAGothic")}));
+    QFont::insertSubstitutions(
+        PMinchoFamily,
+        WithJapaneseFallbacks(
+            {QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"), QStringLiteral("IPAMincho")}));
 }
 
 QFont PGothic() { return Designed(PGothicFamily); }

@@ -19,12 +19,13 @@ class KeyboardMenuBarStyle : public QProxyStyle {
 public:
     explicit KeyboardMenuBarStyle(QStyle* base) : QProxyStyle(base) {}
 
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
+    void drawControl(ControlElement element,
+                     const QStyleOption* option,
+                     QPainter* painter,
+                     const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element == CE_MenuBarItem && item != nullptr && widget != nullptr && widget->hasFocus()
-            && (item->state & State_Selected)) {
+        if (element == CE_MenuBarItem && item != nullptr && widget != nullptr && widget->hasFocus() &&
+            (item->state & State_Selected)) {
             QStyleOptionMenuItem active = *item;
             active.state |= State_Sunken;
             QProxyStyle::drawControl(element, &active, painter, widget);
@@ -36,8 +37,7 @@ public:
 
 }  // namespace
 
-void SetUpMenuKeyboard(QMainWindow* window, QMenuBar* bar, QMenu* first)
-{
+void SetUpMenuKeyboard(QMainWindow* window, QMenuBar* bar, QMenu* first) {
     // A style of the application's kind, owned by the proxy; the proxy by the bar.
     QStyle* base = QStyleFactory::create(QApplication::style()->name());
     auto* style = new KeyboardMenuBarStyle(base);
@@ -47,8 +47,7 @@ void SetUpMenuKeyboard(QMainWindow* window, QMenuBar* bar, QMenu* first)
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);  // owned by the window
     QObject::connect(f10, &QShortcut::activated, bar, [bar, first] {
         bar->setActiveAction(first->menuAction());
-        if (!first->actions().isEmpty())
-            first->setActiveAction(first->actions().constFirst());
+        if (!first->actions().isEmpty()) first->setActiveAction(first->actions().constFirst());
     });
 }
 

@@ -5,23 +5,17 @@
 
 namespace ui {
 
-core::WindowHandle HandleOf(const QWidget* window)
-{
-    return reinterpret_cast<core::WindowHandle>(window);
-}
+core::WindowHandle HandleOf(const QWidget* window) { return reinterpret_cast<core::WindowHandle>(window); }
 
-QWidget* WindowOf(core::WindowHandle handle)
-{
+QWidget* WindowOf(core::WindowHandle handle) {
     // Compared, never dereferenced: a stale handle finds nothing.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (HandleOf(window) == handle)
-            return window;
+        if (HandleOf(window) == handle) return window;
     }
     return nullptr;
 }
 
-void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
-{
+void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -29,10 +23,11 @@ void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, c
 
 }  // namespace ui
 
-int TMessageBox::MessageBoxA(core::WindowHandle owner, const std::string& text,
-                             const std::string& caption, unsigned /*flags: MB_OK*/)
-{
-    ui::ShowOkBox(ui::WindowOf(owner), QMessageBox::NoIcon, QString::fromStdString(caption),
-              QString::fromStdString(text));
+int TMessageBox::MessageBoxA(core::WindowHandle owner,
+                             const std::string& text,
+                             const std::string& caption,
+                             unsigned /*flags: MB_OK*/) {
+    ui::ShowOkBox(
+        ui::WindowOf(owner), QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text));
     return IDOK;
 }

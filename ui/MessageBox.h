@@ -23,6 +23,8 @@ class TMessageBox : public core::IMessageBox {
 public:
     static constexpr int IDOK = 1;
 
-    int MessageBoxA(core::WindowHandle owner, const std::string& text,
-                    const std::string& caption, unsigned flags) override;
+    int MessageBoxA(core::WindowHandle owner,
+                    const std::string& text,
+                    const std::string& caption,
+                    unsigned flags) override;
 };

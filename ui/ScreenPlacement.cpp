@@ -9,8 +9,7 @@
 
 namespace ui {
 
-QPoint FittedPosition(QPoint designed, QSize frame, const QRect& available)
-{
+QPoint FittedPosition(QPoint designed, QSize frame, const QRect& available) {
     const auto fit = [](int position, int size, int low, int length) {
         return std::max(low, std::min(position, low + length - size));
     };
@@ -25,8 +24,7 @@ class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget* window, QPoint designed) : QObject(window), window_(window), designed_(designed) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Show) {
             Place();
             window_->removeEventFilter(this);
@@ -36,13 +34,10 @@ public:
     }
 
 private:
-    void Place() const
-    {
+    void Place() const {
         const QScreen* screen = QGuiApplication::screenAt(designed_);
-        if (screen == nullptr)
-            screen = window_->screen();
-        if (screen == nullptr)
-            return;
+        if (screen == nullptr) screen = window_->screen();
+        if (screen == nullptr) return;
         window_->move(FittedPosition(designed_, window_->frameGeometry().size(), screen->availableGeometry()));
     }
 
@@ -52,8 +47,7 @@ private:
 
 }  // namespace
 
-void PlaceOnScreen(QWidget* window, QPoint designed)
-{
+void PlaceOnScreen(QWidget* window, QPoint designed) {
     window->move(designed);
     window->installEventFilter(new FirstShowPlacement(window, designed));  // owned by the window
 }

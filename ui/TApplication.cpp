@@ -15,23 +15,18 @@ TApplication* Application = nullptr;
 
 namespace ui {
 
-QString ApplicationTitle(const QString& executablePath)
-{
+QString ApplicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return name;
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) return name;
     const qsizetype first = name.front().isHighSurrogate() ? 2 : 1;
     return name.left(first) + name.mid(first).toLower();
 }
 
-QString ErrorDisplayText(const QString& message)
-{
+QString ErrorDisplayText(const QString& message) {
     // A character beyond 16 bits ends in a low surrogate, which sorts after "." as well.
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + QLatin1Char('.');
+    if (!message.isEmpty() && message.back() > u'.') return message + QLatin1Char('.');
     return message;
 }
 
@@ -39,8 +34,7 @@ namespace {
 
 // Without an application object (a window on a bare QApplication) there is
 // no error display: the message goes to Qt's log.
-void Report(const std::exception& error, QWidget* window)
-{
+void Report(const std::exception& error, QWidget* window) {
     if (Application != nullptr)
         Application->ShowException(error, window);
     else
@@ -49,8 +43,7 @@ void Report(const std::exception& error, QWidget* window)
 
 }  // namespace
 
-void Dispatch(QWidget* window, const std::function<void()>& handler)
-{
+void Dispatch(QWidget* window, const std::function<void()>& handler) {
     // Errors of the commands (core::Exception) and any other exception alike:
     // shown, and the window goes on.
     try {
@@ -65,8 +58,7 @@ void Dispatch(QWidget* window, const std::function<void()>& handler)
 }  // namespace ui
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath()))
-{
+    : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath())) {
     Application = this;
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
@@ -76,14 +68,12 @@ TApplication::TApplication(int& argc, char** argv)
     setWindowIcon(QIcon::fromTheme(QStringLiteral("array-save-load")));
 }
 
-TApplication::~TApplication()
-{
+TApplication::~TApplication() {
     forms_.clear();
     Application = nullptr;
 }
 
-void TApplication::Initialize()
-{
+void TApplication::Initialize() {
     ui::fonts::InstallSubstitutions();
     setFont(ui::fonts::PGothic());
     // The window speaks Japanese; so do the file dialogs when Qt's texts are installed.
@@ -91,25 +81,18 @@ void TApplication::Initialize()
         installTranslator(&qtTexts_);
 }
 
-void TApplication::AddForm(std::unique_ptr<QWidget> form)
-{
-    if (mainForm_ == nullptr)
-        mainForm_ = form.get();
+void TApplication::AddForm(std::unique_ptr<QWidget> form) {
+    if (mainForm_ == nullptr) mainForm_ = form.get();
     forms_.push_back(std::move(form));
 }
 
-int TApplication::Run()
-{
-    if (mainForm_ == nullptr)
-        return 0;
+int TApplication::Run() {
+    if (mainForm_ == nullptr) return 0;
     mainForm_->show();
     return exec();
 }
 
-void TApplication::ShowException(const std::exception& error, QWidget* owner) const
-{
-    if (owner == nullptr)
-        owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
-    ui::ShowOkBox(owner, QMessageBox::Critical, title_,
-              ui::ErrorDisplayText(QString::fromUtf8(error.what())));
+void TApplication::ShowException(const std::exception& error, QWidget* owner) const {
+    if (owner == nullptr) owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
+    ui::ShowOkBox(owner, QMessageBox::Critical, title_, ui::ErrorDisplayText(QString::fromUtf8(error.what())));
 }

@@ -23,8 +23,7 @@ public:
 
     // Creates a form; the first one created becomes the main window.
     template <class Form>
-    void CreateForm(Form*& reference)
-    {
+    void CreateForm(Form*& reference) {
         auto form = std::make_unique<Form>();
         reference = form.get();
         AddForm(std::move(form));

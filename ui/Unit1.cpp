@@ -18,23 +18,20 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-std::unique_ptr<Ui::TForm1> BuildForm(TForm1* window)
-{
+std::unique_ptr<Ui::TForm1> BuildForm(TForm1* window) {
     auto form = std::make_unique<Ui::TForm1>();
     form->setupUi(window);
     return form;
 }
 
 template <class Dialog>
-Dialog* MakeDialog(QWidget* owner, const char* name)
-{
+Dialog* MakeDialog(QWidget* owner, const char* name) {
     auto* dialog = new Dialog(owner);  // owned by the window
     dialog->setObjectName(QLatin1String(name));
     return dialog;
 }
 
-TFastLineSeries* MakeSeries(TChart* chart, const char* name, const QColor& color)
-{
+TFastLineSeries* MakeSeries(TChart* chart, const char* name, const QColor& color) {
     auto* series = new TFastLineSeries(chart);  // owned by the chart
     series->setObjectName(QLatin1String(name));
     series->SetSeriesColor(color);
@@ -43,10 +40,7 @@ TFastLineSeries* MakeSeries(TChart* chart, const char* name, const QColor& color
 
 // Labels size themselves to their text, from their designed top-left corner.
 // The designed sizes fit the designed font; the substitute may need a pixel more.
-void AutoSize(QLabel* label)
-{
-    label->resize(label->size().expandedTo(label->sizeHint()));
-}
+void AutoSize(QLabel* label) { label->resize(label->size().expandedTo(label->sizeHint())); }
 
 }  // namespace
 
@@ -68,18 +62,16 @@ TForm1::TForm1(QWidget* parent)
       Series2(MakeSeries(Chart1, "Series2", QColor(0x00, 0x80, 0x00))),  // clGreen
       Label3(form_->Label3),
       plotCommands_(store_, *Chart1),
-      fileCommands_(store_, *Chart1,
-                    core::FileCommandWindow{*SaveDialog1, *OpenDialog1, messageBox_, ui::HandleOf(this),
-                                            userLocale_})
-{
+      fileCommands_(store_,
+                    *Chart1,
+                    core::FileCommandWindow{*SaveDialog1, *OpenDialog1, messageBox_, ui::HandleOf(this), userLocale_}) {
     // Placed as designed where it fits on the screen; the window fits its
     // client area and keeps that size.
     ui::PlaceOnScreen(this, QPoint(192, 107));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setFont(ui::fonts::PGothic());
-    for (QLabel* label : {Label1, Label2, Label3})
-        AutoSize(label);
-    ui::HideFromAssistiveTechnology(Label3);  // it shows nothing
+    for (QLabel* label : {Label1, Label2, Label3}) AutoSize(label);
+    ui::HideFromAssistiveTechnology(Label3);                 // it shows nothing
     form_->ClientArea->setBackgroundRole(QPalette::Button);  // clBtnFace
 
     SaveDialog1->SetFileName(QStringLiteral("x-y.txt"));
@@ -98,14 +90,11 @@ TForm1::TForm1(QWidget* parent)
     connect(N2, &QAction::triggered, this, Dispatched(&TForm1::N2Click));
 }
 
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
 }
 
-std::function<void()> TForm1::Dispatched(void (TForm1::*handler)())
-{
+std::function<void()> TForm1::Dispatched(void (TForm1::*handler)()) {
     return [this, handler] { ui::Dispatch(this, [this, handler] { (this->*handler)(); }); };
 }
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "core/FileCommands.h"
-#include "ui/FileDialogs.h"
-#include "ui/MessageBox.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBox.h"
 #include "ui/UserLocale.h"
 
 class QAction;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <utility>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/ArrayFile.h"
 #include "core/Exceptions.h"
@@ -87,49 +87,50 @@ TEST_P(CountLine, GivesItsCountOrTheConversionErrorWithNothingChanged) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CountLine, ::testing::Values(
-    CountCase{"100", '.', 100},
-    CountCase{"12.9", '.', 12},
-    CountCase{"-12.9", '.', -12},
-    CountCase{".", '.', 0},
-    CountCase{"-3", '.', -3},
-    CountCase{"0", '.', 0},
-    CountCase{" 5 ", '.', 5},
-    CountCase{"   +7.  ", '.', 7},
-    CountCase{"\t5", '.', std::nullopt},
-    CountCase{"5\t", '.', std::nullopt},
-    CountCase{"5a", '.', std::nullopt},
-    CountCase{"x", '.', std::nullopt},
-    CountCase{"", '.', std::nullopt},
-    CountCase{"   ", '.', std::nullopt},
-    CountCase{"-", '.', std::nullopt},
-    CountCase{"+", '.', std::nullopt},
-    CountCase{"1e", '.', 1},
-    CountCase{"2E1", '.', 20},
-    CountCase{"5e-1", '.', 0},
-    CountCase{"4e+", '.', 4},
-    CountCase{"e5", '.', std::nullopt},
-    CountCase{"1 2", '.', std::nullopt},
-    // Nine characters fit the buffer; a tenth fails the stream after them.
-    CountCase{"      100", '.', 100},
-    CountCase{"       100", '.', 10, false},
-    CountCase{"1000000000", '.', 100, false},
-    CountCase{"4.5000000001", '.', 4, false},
-    CountCase{"abcdefghijkl", '.', std::nullopt},
-    CountCase{"101", '.', 100},
-    CountCase{"2147483647", '.', 100, false},
-    CountCase{"3e9", '.', 100},
-    CountCase{"-2.1e9", '.', -2100000000},
-    CountCase{"-3e9", '.', Int32Min},
-    CountCase{"-1e300", '.', Int32Min},
-    CountCase{"1e309", '.', std::nullopt},
-    CountCase{"-1e999", '.', std::nullopt},
-    CountCase{"1e-999", '.', 0},
-    // The user's separator, not the file's ".", marks the count's fraction.
-    CountCase{"12,9", ',', 12},
-    CountCase{",", ',', 0},
-    CountCase{"12,9", '.', std::nullopt},
-    CountCase{"12.9", ',', std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table,
+                         CountLine,
+                         ::testing::Values(CountCase{"100", '.', 100},
+                                           CountCase{"12.9", '.', 12},
+                                           CountCase{"-12.9", '.', -12},
+                                           CountCase{".", '.', 0},
+                                           CountCase{"-3", '.', -3},
+                                           CountCase{"0", '.', 0},
+                                           CountCase{" 5 ", '.', 5},
+                                           CountCase{"   +7.  ", '.', 7},
+                                           CountCase{"\t5", '.', std::nullopt},
+                                           CountCase{"5\t", '.', std::nullopt},
+                                           CountCase{"5a", '.', std::nullopt},
+                                           CountCase{"x", '.', std::nullopt},
+                                           CountCase{"", '.', std::nullopt},
+                                           CountCase{"   ", '.', std::nullopt},
+                                           CountCase{"-", '.', std::nullopt},
+                                           CountCase{"+", '.', std::nullopt},
+                                           CountCase{"1e", '.', 1},
+                                           CountCase{"2E1", '.', 20},
+                                           CountCase{"5e-1", '.', 0},
+                                           CountCase{"4e+", '.', 4},
+                                           CountCase{"e5", '.', std::nullopt},
+                                           CountCase{"1 2", '.', std::nullopt},
+                                           // Nine characters fit the buffer; a tenth fails the stream after them.
+                                           CountCase{"      100", '.', 100},
+                                           CountCase{"       100", '.', 10, false},
+                                           CountCase{"1000000000", '.', 100, false},
+                                           CountCase{"4.5000000001", '.', 4, false},
+                                           CountCase{"abcdefghijkl", '.', std::nullopt},
+                                           CountCase{"101", '.', 100},
+                                           CountCase{"2147483647", '.', 100, false},
+                                           CountCase{"3e9", '.', 100},
+                                           CountCase{"-2.1e9", '.', -2100000000},
+                                           CountCase{"-3e9", '.', Int32Min},
+                                           CountCase{"-1e300", '.', Int32Min},
+                                           CountCase{"1e309", '.', std::nullopt},
+                                           CountCase{"-1e999", '.', std::nullopt},
+                                           CountCase{"1e-999", '.', 0},
+                                           // The user's separator, not the file's ".", marks the count's fraction.
+                                           CountCase{"12,9", ',', 12},
+                                           CountCase{",", ',', 0},
+                                           CountCase{"12,9", '.', std::nullopt},
+                                           CountCase{"12.9", ',', std::nullopt}));
 
 // ---- text mode ----
 
@@ -147,18 +148,23 @@ TEST(ArrayFileRead, CarriageReturnsVanishWhereverTheyStand) {
 
 TEST(ArrayFileRead, CtrlZEndsTheFile) {
     // Within a record: the number before it is the last thing read.
-    const core::PointStore store = Read("4\n1  10  20\n2  30  4\x1A" "0\n3  50  60\n4  70  80\n");
+    const core::PointStore store = Read("4\n1  10  20\n2  30  4\x1A"
+                                        "0\n3  50  60\n4  70  80\n");
     EXPECT_EQ(store.PointCount, 4);
     for (std::size_t k = 1; k < 4; ++k) {
         EXPECT_EQ(store.ArrayX[k], 30.0) << k;
         EXPECT_EQ(store.ArrayY[k], 4.0) << k;
     }
     // Within the count line: the line ends there, and so does the file.
-    const core::PointStore early = Read("1\x1A" "00\n1  5  6\n");
+    const core::PointStore early = Read("1\x1A"
+                                        "00\n1  5  6\n");
     EXPECT_EQ(early.PointCount, 1);
     EXPECT_EQ(early.ArrayX[0], Marked().ReadX);
     // At the start: an empty file.
-    EXPECT_THROW(Read("\x1A" "100\n" + PlotRecords()), core::EConvertError);
+    EXPECT_THROW(Read("\x1A"
+                      "100\n" +
+                      PlotRecords()),
+                 core::EConvertError);
 }
 
 // ---- records ----

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/ArrayFile.h"
-#include "core/tests/support/Fakes.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
+#include "core/tests/support/Fakes.h"
 #include "core/tests/support/TestFiles.h"
 
 namespace {
@@ -67,10 +67,18 @@ TEST(ArrayFileWrite, ValuesUseSixSignificantDigitsInTheShorterNotation) {
         const char* written;
     };
     const Case cases[] = {
-        {100.0, "100"},          {0.5, "0.5"},           {1.0 / 3.0, "0.333333"},
-        {0.0, "0"},              {-2.25, "-2.25"},       {1234567.0, "1.23457e+06"},
-        {123456.0, "123456"},    {0.0001, "0.0001"},     {0.00001, "1e-05"},
-        {-1e300, "-1e+300"},     {2.0000004, "2"},       {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+        {100.0, "100"},
+        {0.5, "0.5"},
+        {1.0 / 3.0, "0.333333"},
+        {0.0, "0"},
+        {-2.25, "-2.25"},
+        {1234567.0, "1.23457e+06"},
+        {123456.0, "123456"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {-1e300, "-1e+300"},
+        {2.0000004, "2"},
+        {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
     };
     for (const Case& c : cases) {
         core::PointStore store;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "core/tests/support/Fakes.h"
 #include "core/FileCommands.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
 #include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/Fakes.h"
 #include "core/tests/support/TestFiles.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/tests/support/Fakes.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
+#include "core/tests/support/Fakes.h"
 
 namespace {
 

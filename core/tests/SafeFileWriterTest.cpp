@@ -240,7 +240,11 @@ std::vector<mode_t> ModesOfOpenFilesIn(const fs::path& folder) {
 bool IsUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
@@ -258,8 +262,9 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTempTest, ::testing::Bool(),
-                         [](const auto& row) { return row.param ? "Named" : "Unnamed"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTempTest, ::testing::Bool(), [](const auto& row) {
+    return row.param ? "Named" : "Unnamed";
+});
 
 // While the new content is written, no one but the owner may read it,
 // whatever mode the old file or the umask give it in the end; it has that

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace chart {
 

@@ -47,9 +47,7 @@ public:
     // to tell neighbouring ticks apart.
     static std::vector<std::string> Labels(const std::vector<double>& ticks);
 
-    bool operator==(const AxisScale& other) const {
-        return low_ == other.low_ && high_ == other.high_;
-    }
+    bool operator==(const AxisScale& other) const { return low_ == other.low_ && high_ == other.high_; }
 
 private:
     AxisScale(double low, double high);

@@ -35,8 +35,7 @@ public:
         const auto* chart = static_cast<const TChart*>(widget());
         // A name or description set on the widget wins, as for any widget.
         if (kind == QAccessible::Name && chart->accessibleName().isEmpty()) return chart->Title();
-        if (kind == QAccessible::Description && chart->accessibleDescription().isEmpty())
-            return Description(*chart);
+        if (kind == QAccessible::Description && chart->accessibleDescription().isEmpty()) return Description(*chart);
         return QAccessibleWidget::text(kind);
     }
 };
@@ -67,8 +66,14 @@ QString ColorName(const QColor& color) {
         int below;
         const char16_t* name;
     };
-    static const Hue hues[] = {{15, u"赤い"},    {45, u"橙色の"}, {70, u"黄色い"}, {165, u"緑の"},
-                               {200, u"水色の"}, {260, u"青い"},  {345, u"紫の"},  {361, u"赤い"}};
+    static const Hue hues[] = {{15, u"赤い"},
+                               {45, u"橙色の"},
+                               {70, u"黄色い"},
+                               {165, u"緑の"},
+                               {200, u"水色の"},
+                               {260, u"青い"},
+                               {345, u"紫の"},
+                               {361, u"赤い"}};
     const int hue = hsl.hslHue();
     for (const Hue& h : hues)
         if (hue < h.below) return QString::fromUtf16(h.name);
@@ -85,11 +90,13 @@ void Install() {
 
 void ChangeNotice::Schedule(QAccessible::Event change) {
     bool& changed = change == QAccessible::NameChanged ? nameChanged_ : descriptionChanged_;
-    if (changed) return;  // the usual case while a command adds points
+    if (changed) return;                   // the usual case while a command adds points
     if (!QAccessible::isActive()) return;  // no one to tell
     const bool pending = nameChanged_ || descriptionChanged_;
     changed = true;
-    if (!pending) QMetaObject::invokeMethod(chart_, [this] { Send(); }, Qt::QueuedConnection);
+    if (!pending)
+        QMetaObject::invokeMethod(
+            chart_, [this] { Send(); }, Qt::QueuedConnection);
 }
 
 void ChangeNotice::Send() {

@@ -13,7 +13,10 @@ constexpr int Margin = 8;
 constexpr int TickLength = 4;
 constexpr int LegendSample = 20;
 
-std::vector<AxisTick> Ticks(const AxisScale& scale, const std::vector<double>& values, double start, double length,
+std::vector<AxisTick> Ticks(const AxisScale& scale,
+                            const std::vector<double>& values,
+                            double start,
+                            double length,
                             const QFontMetrics& metrics) {
     const std::vector<std::string> labels = AxisScale::Labels(values);
     std::vector<AxisTick> ticks;
@@ -61,8 +64,8 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
     for (const AxisTick& tick : layout.yTicks) yLabelWidth = std::max(yLabelWidth, tick.labelWidth);
 
     const int plotLeft = Margin + yLabelWidth + TickLength + 2;
-    const int widestX = axisMetrics.horizontalAdvance(
-        QString::fromStdString(AxisScale::Labels({x.Low(), x.High()}).back()));
+    const int widestX =
+        axisMetrics.horizontalAdvance(QString::fromStdString(AxisScale::Labels({x.Low(), x.High()}).back()));
     const int legendGap = legendWidth > 0 ? Margin + legendWidth : 0;
     const int plotRight = size.width() - 1 - Margin - legendGap - widestX / 2;
     const int plotWidth = plotRight - plotLeft;
@@ -76,8 +79,8 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
 
     if (legendWidth > 0) {
         const int rows = static_cast<int>(look.legendNames.size());
-        layout.legend = QRect(size.width() - Margin - legendWidth, plotTop, legendWidth,
-                              rows * LegendRowHeight(axisMetrics) + Margin);
+        layout.legend = QRect(
+            size.width() - Margin - legendWidth, plotTop, legendWidth, rows * LegendRowHeight(axisMetrics) + Margin);
     }
     return layout;
 }
@@ -137,8 +140,9 @@ void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& l
         painter.setPen(QPen(color, 2));
         painter.drawLine(box.left() + Margin / 2, middle, box.left() + Margin / 2 + LegendSample, middle);
         painter.setPen(look.ink.axis);
-        painter.drawText(QPoint(box.left() + Margin + LegendSample, middle + (metrics.ascent() - metrics.descent()) / 2),
-                         look.legendNames[i]);
+        painter.drawText(
+            QPoint(box.left() + Margin + LegendSample, middle + (metrics.ascent() - metrics.descent()) / 2),
+            look.legendNames[i]);
     }
 }
 

@@ -42,9 +42,7 @@ private:
 };
 
 // Truncation of a positive number: the floor, without a library call.
-std::int64_t ColumnOf(const Mapper& mapper, double x) {
-    return static_cast<std::int64_t>(mapper.X(x) + PixelLimit);
-}
+std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
 // The points of the current pixel column that shape its part of the line,
 // with their list positions: compared by their values, mapped to pixels
@@ -87,7 +85,8 @@ private:
         const PointSummary::At& highest = piece.highest;
         const bool lowestFirst = lowest.position <= highest.position;
         const auto addInner = [&](const PointSummary::At& at) {
-            if (at.position != piece.first.position && at.position != piece.last.position) line.Add(mapper.Map(at.point));
+            if (at.position != piece.first.position && at.position != piece.last.position)
+                line.Add(mapper.Map(at.point));
         };
         addInner(lowestFirst ? lowest : highest);
         if (lowest.position != highest.position) addInner(lowestFirst ? highest : lowest);
@@ -115,7 +114,9 @@ Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapp
         const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
         if (index != ColumnOf(mapper, run.LastPlaced().point.x)) return false;
         PointSummary::Replay(
-            run, start, [&](const PointSummary::At& at) { column.Add(at, index, line, mapper); },
+            run,
+            start,
+            [&](const PointSummary::At& at) { column.Add(at, index, line, mapper); },
             [&] { column.Break(line); });
         return true;
     };
@@ -132,7 +133,8 @@ Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapp
 
 void DrawPolylines(QPainter& painter, const Polylines& lines) {
     for (const QPolygonF& line : lines) {
-        const bool onOneSpot = std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p == line.front(); });
+        const bool onOneSpot =
+            std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p == line.front(); });
         if (onOneSpot)
             painter.drawPoint(line.front());
         else

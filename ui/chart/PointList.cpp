@@ -58,15 +58,17 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     const bool atEnd = node->count == 0 || !(x < node->lastX);
     while (!node->leaf) {
         std::size_t child = node->children.size() - 1;
-        if (!atEnd) child = std::min(child, UpperBound(node->children.size(), x, [node](std::size_t c) {
-                                         return node->children[c]->lastX;
-                                     }));
+        if (!atEnd)
+            child = std::min(child, UpperBound(node->children.size(), x, [node](std::size_t c) {
+                                 return node->children[c]->lastX;
+                             }));
         for (std::size_t c = 0; c < child; ++c) position += node->children[c]->count;
         path_.push_back({node, child});
         node = node->children[child].get();
     }
-    std::size_t offset = atEnd ? node->points.size()
-                               : UpperBound(node->points.size(), x, [node](std::size_t i) { return node->points[i].x; });
+    std::size_t offset = atEnd
+                             ? node->points.size()
+                             : UpperBound(node->points.size(), x, [node](std::size_t i) { return node->points[i].x; });
     // At the front of a leaf is also at the end of the one before: fill that first.
     if (offset == 0 && !path_.empty() && path_.back().child > 0) {
         Node& before = *path_.back().node->children[path_.back().child - 1];
@@ -139,8 +141,8 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     return position;
 }
 
-void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
-                            core::TColor color, bool atListEnd) {
+void PointList::PutIntoLeaf(
+    Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity())
         points.reserve(atListEnd ? LeafCapacity : std::min(LeafCapacity, points.size() + GrowthStep));
@@ -156,7 +158,8 @@ void PointList::PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, 
     Extras& extras = *leaf.extras;
     if (!label.empty() && extras.labels.empty()) extras.labels.resize(points.size() - 1);
     if (!extras.labels.empty()) InsertAt(extras.labels, offset, label);
-    if (color != core::NoPointColor && extras.colors.empty()) extras.colors.resize(points.size() - 1, core::NoPointColor);
+    if (color != core::NoPointColor && extras.colors.empty())
+        extras.colors.resize(points.size() - 1, core::NoPointColor);
     if (!extras.colors.empty()) InsertAt(extras.colors, offset, color);
 }
 
@@ -303,9 +306,14 @@ void PointList::Refresh(const Node& node) const {
         reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         node.leafSummary.offsets = Compact<std::uint16_t>::Of(summary);
-        const PointSummary::At* ats[] = {&summary.head.first, &summary.head.lowest, &summary.head.highest,
-                                         &summary.head.last,  &summary.rest.first, &summary.rest.lowest,
-                                         &summary.rest.highest, &summary.rest.last};
+        const PointSummary::At* ats[] = {&summary.head.first,
+                                         &summary.head.lowest,
+                                         &summary.head.highest,
+                                         &summary.head.last,
+                                         &summary.rest.first,
+                                         &summary.rest.lowest,
+                                         &summary.rest.highest,
+                                         &summary.rest.last};
         for (std::size_t slot = 0; slot < 8; ++slot) node.leafSummary.points[slot] = ats[slot]->point;
     } else {
         std::size_t start = 0;

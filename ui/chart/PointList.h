@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/chart/PointSummary.h"
 #include "core/Series.h"
+#include "ui/chart/PointSummary.h"
 
 namespace chart {
 
@@ -96,7 +96,7 @@ private:
         std::array<ChartPoint, 8> points{};
     };
     struct Extras {
-        std::vector<std::string> labels;    // empty, or one per point
+        std::vector<std::string> labels;   // empty, or one per point
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Node {
@@ -106,8 +106,8 @@ private:
         mutable bool dirty = true;
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
-        std::vector<std::unique_ptr<Node>> children;  // inner nodes
-        std::vector<Point> points;                     // leaves
+        std::vector<std::unique_ptr<Node>> children;    // inner nodes
+        std::vector<Point> points;                      // leaves
         std::unique_ptr<Extras> extras;
         mutable std::size_t cleanBlocks = 0;  // leading block summaries that are up to date
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
@@ -128,7 +128,8 @@ private:
     static PointSummary SummaryOf(const Node& node) {
         if (!node.leaf) return *node.summary;
         const LeafSummary& summary = node.leafSummary;
-        return summary.offsets.Expand(node.points.size(), [&](std::size_t slot, std::size_t) { return summary.points[slot]; });
+        return summary.offsets.Expand(node.points.size(),
+                                      [&](std::size_t slot, std::size_t) { return summary.points[slot]; });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
 
@@ -155,8 +156,12 @@ private:
     }
 
     const Node* Locate(std::size_t position, std::size_t& offset) const;
-    void PutIntoLeaf(Node& leaf, std::size_t offset, const Point& point, const std::string& label,
-                     core::TColor color, bool atListEnd);
+    void PutIntoLeaf(Node& leaf,
+                     std::size_t offset,
+                     const Point& point,
+                     const std::string& label,
+                     core::TColor color,
+                     bool atListEnd);
     std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);

@@ -42,12 +42,12 @@ struct PointSummary {
         }
     };
 
-    std::size_t count = 0;   // points, placeable or not
-    bool broken = false;     // holds a break
-    bool endsBroken = false; // its last point is a break
-    bool ascending = true;   // the X of its placeable points never falls
-    Piece head;              // before the first break
-    Piece rest;              // after the first break
+    std::size_t count = 0;    // points, placeable or not
+    bool broken = false;      // holds a break
+    bool endsBroken = false;  // its last point is a break
+    bool ascending = true;    // the X of its placeable points never falls
+    Piece head;               // before the first break
+    Piece rest;               // after the first break
 
     bool AnyPlaced() const { return head.any || rest.any; }
     const At& FirstPlaced() const { return head.any ? head.first : rest.first; }
@@ -84,10 +84,10 @@ struct PointSummary {
 
     // `other` follows what is summarised, starting at position `shift`.
     void Append(const PointSummary& other, std::size_t shift) {
-        if (AnyPlaced() && other.AnyPlaced() && other.FirstPlaced().point.x < LastPlaced().point.x)
-            ascending = false;
+        if (AnyPlaced() && other.AnyPlaced() && other.FirstPlaced().point.x < LastPlaced().point.x) ascending = false;
         ascending = ascending && other.ascending;
-        Replay(other, shift, [this](const At& at) { AddPlaced(at); }, [this] { AddBreak(); });
+        Replay(
+            other, shift, [this](const At& at) { AddPlaced(at); }, [this] { AddBreak(); });
         count += other.count;
     }
 };

@@ -72,8 +72,8 @@ void TChart::SetAxisFont(const QFont& font) {
 QFont TChart::AxisFont() const { return axisFont_; }
 
 QColor TChart::DefaultSeriesColor(int position) {
-    static const QColor palette[] = {Qt::red, Qt::darkGreen, Qt::yellow, Qt::blue, Qt::white,
-                                     Qt::gray, Qt::magenta, Qt::darkCyan, Qt::darkBlue};
+    static const QColor palette[] = {
+        Qt::red, Qt::darkGreen, Qt::yellow, Qt::blue, Qt::white, Qt::gray, Qt::magenta, Qt::darkCyan, Qt::darkBlue};
     const int count = static_cast<int>(std::size(palette));
     return palette[static_cast<std::size_t>(((position % count) + count) % count)];
 }
@@ -139,8 +139,10 @@ void TChart::Draw(QPainter& painter) {
             look.legendColors.push_back(series_[i]->SeriesColor());
         }
     }
-    const chart::ChartLayout layout = chart::LayOut(size(), look, chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
-                                      chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    const chart::ChartLayout layout = chart::LayOut(size(),
+                                                    look,
+                                                    chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                                                    chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
 
     chart::DrawTitle(painter, layout, look);
     chart::DrawAxes(painter, layout, look);

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "ui/chart/ChartAccessible.h"
 #include "core/Series.h"
+#include "ui/chart/ChartAccessible.h"
 
 class TFastLineSeries;
 
@@ -23,13 +23,13 @@ public:
     TFastLineSeries* SeriesAt(int position) const;
     int SeriesCount() const;
 
-    void SetTitle(const QString& title);   // one line above the plot
+    void SetTitle(const QString& title);  // one line above the plot
     QString Title() const;
     void SetLegendVisible(bool visible);
     bool LegendVisible() const;
     void SetView3D(bool on);
     bool View3D() const;
-    void SetAxisFont(const QFont& font);   // labels and titles of every axis
+    void SetAxisFont(const QFont& font);  // labels and titles of every axis
     QFont AxisFont() const;
 
     // The colour a new series gets at this position of the list.
@@ -51,8 +51,8 @@ private:
     void Draw(QPainter& painter);
 
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
-    QPixmap frame_;            // the last picture, shown again while nothing changed
-    bool frameValid_ = false;  // cleared by Invalidate
+    QPixmap frame_;                         // the last picture, shown again while nothing changed
+    bool frameValid_ = false;               // cleared by Invalidate
     int framesDrawn_ = 0;
     QString title_;
     QFont titleFont_;  // the widget's font when made

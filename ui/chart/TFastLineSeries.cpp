@@ -32,9 +32,7 @@ double TFastLineSeries::YValue(int index) const { return points_.At(static_cast<
 
 std::string TFastLineSeries::Label(int index) const { return points_.LabelAt(static_cast<std::size_t>(index)); }
 
-core::TColor TFastLineSeries::ColorValue(int index) const {
-    return points_.ColorAt(static_cast<std::size_t>(index));
-}
+core::TColor TFastLineSeries::ColorValue(int index) const { return points_.ColorAt(static_cast<std::size_t>(index)); }
 
 void TFastLineSeries::SetSeriesColor(const QColor& color) {
     color_ = color;

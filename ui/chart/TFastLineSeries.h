@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "core/Series.h"
 #include "ui/chart/LineReducer.h"
 #include "ui/chart/PointList.h"
-#include "core/Series.h"
 
 class TChart;
 

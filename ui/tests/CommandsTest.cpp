@@ -10,18 +10,15 @@
 
 namespace {
 
-Points Line(int firstX, int count, double firstY, double slope)
-{
+Points Line(int firstX, int count, double firstY, double slope) {
     Points points;
-    for (int i = 0; i < count; ++i)
-        points.emplace_back(firstX + i, firstY + slope * i);
+    for (int i = 0; i < count; ++i) points.emplace_back(firstX + i, firstY + slope * i);
     return points;
 }
 
 }  // namespace
 
-TEST_F(WindowTest, ExecutePlotsOneHundredPointsOfEachLine)
-{
+TEST_F(WindowTest, ExecutePlotsOneHundredPointsOfEachLine) {
     Click(window->Button1);
     EXPECT_EQ(PointsOf(*window->Series1), Line(1, 100, 1, 1));
     EXPECT_EQ(PointsOf(*window->Series2), Line(1, 100, 2, 2));
@@ -32,8 +29,7 @@ TEST_F(WindowTest, ExecutePlotsOneHundredPointsOfEachLine)
     EXPECT_EQ(window->Series2->Count(), 200);
 }
 
-TEST_F(WindowTest, ClearEmptiesBothSeriesAndKeepsTheCount)
-{
+TEST_F(WindowTest, ClearEmptiesBothSeriesAndKeepsTheCount) {
     Click(window->Button1);
     Click(window->Button2);
     EXPECT_EQ(window->Series1->Count(), 0);
@@ -42,8 +38,7 @@ TEST_F(WindowTest, ClearEmptiesBothSeriesAndKeepsTheCount)
     EXPECT_EQ(window->Store().PointCount, 100);
 }
 
-TEST_F(WindowTest, SaveDialogStartsAtXyTxtWithOneFileType)
-{
+TEST_F(WindowTest, SaveDialogStartsAtXyTxtWithOneFileType) {
     SeenFileDialog seen;
     Trigger(window->N1, {InspectFileDialog(seen, CancelDialog())});
     EXPECT_EQ(seen.typedName, QStringLiteral("x-y.txt"));
@@ -55,16 +50,14 @@ TEST_F(WindowTest, SaveDialogStartsAtXyTxtWithOneFileType)
     EXPECT_EQ(seen.directory, QDir::currentPath());
 }
 
-TEST_F(WindowTest, SaveWritesTheArrayFileThroughTheDialog)
-{
+TEST_F(WindowTest, SaveWritesTheArrayFileThroughTheDialog) {
     Click(window->Button1);
     const QString path = PathOf(QStringLiteral("x-y.txt"));
     Trigger(window->N1, {ChooseFile(path)});
     EXPECT_EQ(ReadBytes(path), PlottedFile());
 }
 
-TEST_F(WindowTest, SaveOverwritesWithoutAskingAndAddsNoExtension)
-{
+TEST_F(WindowTest, SaveOverwritesWithoutAskingAndAddsNoExtension) {
     const QString existing = PathOf(QStringLiteral("old.txt"));
     WriteBytes(existing, "old contents\n");
     const QString bare = PathOf(QStringLiteral("bare"));
@@ -76,8 +69,7 @@ TEST_F(WindowTest, SaveOverwritesWithoutAskingAndAddsNoExtension)
     EXPECT_FALSE(QFile::exists(bare + QStringLiteral(".txt")));
 }
 
-TEST_F(WindowTest, FileNamesWithJapaneseCharactersWork)
-{
+TEST_F(WindowTest, FileNamesWithJapaneseCharactersWork) {
     const QString path = PathOf(QStringLiteral("配列データ.txt"));
     Click(window->Button1);
     Trigger(window->N1, {ChooseFile(path)});
@@ -88,8 +80,7 @@ TEST_F(WindowTest, FileNamesWithJapaneseCharactersWork)
     EXPECT_EQ(window->Series1->Count(), 100);
 }
 
-TEST_F(WindowTest, DialogsKeepTheChosenNameForTheirNextUse)
-{
+TEST_F(WindowTest, DialogsKeepTheChosenNameForTheirNextUse) {
     const QString path = PathOf(QStringLiteral("kept.txt"));
     SeenFileDialog second;
     Trigger(window->N1, {ChooseFile(path)});
@@ -98,8 +89,7 @@ TEST_F(WindowTest, DialogsKeepTheChosenNameForTheirNextUse)
     EXPECT_EQ(second.directory, folder.path());
 }
 
-TEST_F(WindowTest, CancelledSaveWritesNothing)
-{
+TEST_F(WindowTest, CancelledSaveWritesNothing) {
     Click(window->Button1);
     const QString path = PathOf(QStringLiteral("x-y.txt"));
     WriteBytes(path, "before\n");
@@ -111,8 +101,7 @@ TEST_F(WindowTest, CancelledSaveWritesNothing)
     EXPECT_EQ(ReadBytes(path), QByteArray("before\n"));
 }
 
-TEST_F(WindowTest, LoadPlotsAtTheIndexAndAddsToWhatIsShown)
-{
+TEST_F(WindowTest, LoadPlotsAtTheIndexAndAddsToWhatIsShown) {
     const QString path = PathOf(QStringLiteral("x-y.txt"));
     WriteBytes(path, PlottedFile());
     Click(window->Button1);
@@ -148,8 +137,7 @@ TEST_F(WindowTest, LoadPlotsAtTheIndexAndAddsToWhatIsShown)
     EXPECT_EQ(PointsOf(*window->Series2), expected2);
 }
 
-TEST_F(WindowTest, SaveClearLoadGivesTheSameFileAgain)
-{
+TEST_F(WindowTest, SaveClearLoadGivesTheSameFileAgain) {
     const QString first = PathOf(QStringLiteral("first.txt"));
     const QString second = PathOf(QStringLiteral("second.txt"));
     Click(window->Button1);
@@ -160,8 +148,7 @@ TEST_F(WindowTest, SaveClearLoadGivesTheSameFileAgain)
     EXPECT_EQ(ReadBytes(second), PlottedFile());
 }
 
-TEST_F(WindowTest, CancelledLoadDoesNothing)
-{
+TEST_F(WindowTest, CancelledLoadDoesNothing) {
     Click(window->Button1);
     Trigger(window->N2, {CancelDialog()});
     EXPECT_EQ(window->Series1->Count(), 100);

@@ -17,8 +17,7 @@ const QStringList JustOk{QStringLiteral("OK")};
 
 }  // namespace
 
-TEST_F(WindowTest, BadCountLineIsShownByTheErrorDisplayAndChangesNothing)
-{
+TEST_F(WindowTest, BadCountLineIsShownByTheErrorDisplayAndChangesNothing) {
     const QString path = PathOf(QStringLiteral("bad.txt"));
     WriteBytes(path, "abc\n1  5  6  \n");
     Click(window->Button1);
@@ -39,8 +38,7 @@ TEST_F(WindowTest, BadCountLineIsShownByTheErrorDisplayAndChangesNothing)
     EXPECT_EQ(window->Series1->Count(), 0);
 }
 
-TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay)
-{
+TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay) {
     const QString path = PathOf(QStringLiteral("missing.txt"));
     SeenBox box;
     Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
@@ -50,8 +48,7 @@ TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay)
     EXPECT_EQ(window->Series1->Count(), 0);
 }
 
-TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt)
-{
+TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt) {
     const QString path = PathOf(QStringLiteral("read-only.txt"));
     WriteBytes(path, "kept\n");
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -69,8 +66,7 @@ TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt)
     EXPECT_EQ(window->Store().PointCount, 100);
 }
 
-TEST_F(WindowTest, OtherStandardExceptionsAreShownToo)
-{
+TEST_F(WindowTest, OtherStandardExceptionsAreShownToo) {
     SeenBox box;
     ModalScript script;
     script.Then(ReadAndCloseBox(box));
@@ -81,23 +77,20 @@ TEST_F(WindowTest, OtherStandardExceptionsAreShownToo)
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
-TEST(ErrorDisplay, AppendsAFullStopAfterCharactersThatSortAfterIt)
-{
+TEST(ErrorDisplay, AppendsAFullStopAfterCharactersThatSortAfterIt) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("'abc' は浮動小数点数ではありません"), QStringLiteral("'abc' は浮動小数点数ではありません.")},
         {QStringLiteral("done."), QStringLiteral("done.")},
-        {QStringLiteral("really!"), QStringLiteral("really!")},   // '!' sorts before '.'
+        {QStringLiteral("really!"), QStringLiteral("really!")},  // '!' sorts before '.'
         {QStringLiteral("a-"), QStringLiteral("a-")},
-        {QStringLiteral("a/"), QStringLiteral("a/.")},            // '/' sorts after '.'
+        {QStringLiteral("a/"), QStringLiteral("a/.")},  // '/' sorts after '.'
         {QStringLiteral("9"), QStringLiteral("9.")},
         {QString(), QString()},
     };
-    for (const auto& [message, shown] : cases)
-        EXPECT_EQ(ui::ErrorDisplayText(message), shown) << message.toStdString();
+    for (const auto& [message, shown] : cases) EXPECT_EQ(ui::ErrorDisplayText(message), shown) << message.toStdString();
 }
 
-TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
-{
+TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("/usr/bin/array-save-load"), QStringLiteral("array-save-load")},
         {QStringLiteral("/opt/x/Array-Save-Load"), QStringLiteral("Array-save-load")},
@@ -105,13 +98,11 @@ TEST(ErrorDisplay, TitleIsTheExecutableNameCutAtItsFirstDot)
         {QStringLiteral("my.tool.x"), QStringLiteral("my")},
         {QStringLiteral("配列ABC"), QStringLiteral("配列abc")},
     };
-    for (const auto& [path, title] : cases)
-        EXPECT_EQ(ui::ApplicationTitle(path), title) << path.toStdString();
+    for (const auto& [path, title] : cases) EXPECT_EQ(ui::ApplicationTitle(path), title) << path.toStdString();
     EXPECT_EQ(Application->Title(), QStringLiteral("ui_tests"));
 }
 
-TEST(Application, RunEndsWhenTheMainWindowIsClosed)
-{
+TEST(Application, RunEndsWhenTheMainWindowIsClosed) {
     QWidget* before = Application->MainForm();
     if (before == nullptr) {
         Application->CreateForm(Form1);

@@ -17,29 +17,25 @@ struct KeyCase {
 };
 
 // Pixels of the palette's highlight in the menu bar's first item.
-int HighlightedPixels(QMenuBar* bar, QAction* item)
-{
+int HighlightedPixels(QMenuBar* bar, QAction* item) {
     const QImage image = bar->grab().toImage();
     const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
     const QRect area = bar->actionGeometry(item) & image.rect();
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += image.pixel(x, y) == highlight ? 1 : 0;
+        for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == highlight ? 1 : 0;
     return count;
 }
 
 // Keys go to the active window; on X11 it becomes active some time after the request.
-void ActivateAndWait(QWidget* window)
-{
+void ActivateAndWait(QWidget* window) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 }  // namespace
 
-TEST_F(WindowTest, ReturnAndEnterPressTheFocusedButton)
-{
+TEST_F(WindowTest, ReturnAndEnterPressTheFocusedButton) {
     const KeyCase keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
                             {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier}};
     ActivateAndWait(window.get());
@@ -58,8 +54,7 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedButton)
     EXPECT_EQ(window->Series1->Count(), 0);
 }
 
-TEST_F(WindowTest, F10OpensTheFileMenuWithItsFirstItemSelected)
-{
+TEST_F(WindowTest, F10OpensTheFileMenuWithItsFirstItemSelected) {
     ActivateAndWait(window.get());
     window->Button1->setFocus();
     QTest::keyClick(window->Button1, Qt::Key_F10);
@@ -73,8 +68,7 @@ TEST_F(WindowTest, F10OpensTheFileMenuWithItsFirstItemSelected)
     EXPECT_FALSE(window->File1->isVisible());
 }
 
-TEST_F(WindowTest, MenuBarReachedWithAltShowsItsCurrentItem)
-{
+TEST_F(WindowTest, MenuBarReachedWithAltShowsItsCurrentItem) {
     ActivateAndWait(window.get());
     window->Button1->setFocus();
     QAction* file = window->File1->menuAction();

@@ -25,24 +25,19 @@ struct Control {
     QString caption;
 };
 
-QString CaptionOf(const QWidget* widget)
-{
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (auto* button = qobject_cast<const QPushButton*>(widget))
-        return button->text();
+QString CaptionOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
     return {};
 }
 
-bool IsJapaneseFont(const QFont& font)
-{
+bool IsJapaneseFont(const QFont& font) {
     return QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Japanese);
 }
 
 }  // namespace
 
-TEST_F(WindowTest, ControlsStandWhereDesigned)
-{
+TEST_F(WindowTest, ControlsStandWhereDesigned) {
     const Control controls[] = {
         {"Label1", "QLabel", {40, 224, 58, 12}, QStringLiteral("y=x 、 y=2x")},
         {"Label2", "QLabel", {16, 248, 109, 12}, QStringLiteral("のグラフを表示します")},
@@ -73,8 +68,7 @@ TEST_F(WindowTest, ControlsStandWhereDesigned)
     }
 }
 
-TEST_F(WindowTest, ClientAreaBelowTheMenuIsFixedAt561By377)
-{
+TEST_F(WindowTest, ClientAreaBelowTheMenuIsFixedAt561By377) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("配列型セーブとロードのサンプルプログラム"));
     EXPECT_EQ(window->centralWidget()->size(), QSize(561, 377));
     EXPECT_EQ(window->centralWidget()->y(), window->menuBar()->height());
@@ -83,8 +77,7 @@ TEST_F(WindowTest, ClientAreaBelowTheMenuIsFixedAt561By377)
     EXPECT_EQ(window->pos(), QPoint(192, 107));
 }
 
-TEST_F(WindowTest, TabOrderRunsButton1Button2Chart1)
-{
+TEST_F(WindowTest, TabOrderRunsButton1Button2Chart1) {
     EXPECT_EQ(window->Button1->nextInFocusChain(), window->Button2);
     EXPECT_EQ(window->Button2->nextInFocusChain(), window->Chart1);
     window->activateWindow();
@@ -94,8 +87,7 @@ TEST_F(WindowTest, TabOrderRunsButton1Button2Chart1)
     EXPECT_EQ(QApplication::focusWidget(), window->Button2);
 }
 
-TEST_F(WindowTest, MenuHoldsSaveThenLoadWithoutShortcuts)
-{
+TEST_F(WindowTest, MenuHoldsSaveThenLoadWithoutShortcuts) {
     ASSERT_EQ(window->menuBar(), window->MainMenu1);
     ASSERT_EQ(window->MainMenu1->actions().size(), 1);
     EXPECT_EQ(window->MainMenu1->actions().front(), window->File1->menuAction());
@@ -109,12 +101,10 @@ TEST_F(WindowTest, MenuHoldsSaveThenLoadWithoutShortcuts)
         EXPECT_FALSE(item->text().contains(QLatin1Char('&')));
         EXPECT_FALSE(item->iconText().contains(QLatin1Char('&')));
     }
-    for (QPushButton* button : {window->Button1, window->Button2})
-        EXPECT_TRUE(button->shortcut().isEmpty());
+    for (QPushButton* button : {window->Button1, window->Button2}) EXPECT_TRUE(button->shortcut().isEmpty());
 }
 
-TEST_F(WindowTest, ComponentsAreOwnedByTheWindowInDesignOrder)
-{
+TEST_F(WindowTest, ComponentsAreOwnedByTheWindowInDesignOrder) {
     EXPECT_EQ(window->OpenDialog1->parent(), window.get());
     EXPECT_EQ(window->SaveDialog1->parent(), window.get());
     ASSERT_EQ(window->Chart1->SeriesCount(), 2);
@@ -129,15 +119,13 @@ TEST_F(WindowTest, ComponentsAreOwnedByTheWindowInDesignOrder)
 // The legend, the flat view and the line colours are seen in what the chart
 // draws (ChartDrawsThinLinesInTheDesignedColorsAndNoLegend); the texts and
 // fonts are checked here.
-TEST_F(WindowTest, ChartIsSetAsDesigned)
-{
+TEST_F(WindowTest, ChartIsSetAsDesigned) {
     EXPECT_EQ(window->Chart1->Title(), QStringLiteral("y=x,y=2xのグラフ"));
     EXPECT_EQ(window->Chart1->AxisFont().family(), QStringLiteral("ＭＳ Ｐ明朝"));
     EXPECT_EQ(window->Chart1->AxisFont().pixelSize(), 12);
 }
 
-TEST_F(WindowTest, JapaneseTextsUseJapaneseFontsOfTwelvePixels)
-{
+TEST_F(WindowTest, JapaneseTextsUseJapaneseFontsOfTwelvePixels) {
     const QFont formFont = window->font();
     EXPECT_EQ(formFont.family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(formFont.pixelSize(), 12);
@@ -148,22 +136,23 @@ TEST_F(WindowTest, JapaneseTextsUseJapaneseFontsOfTwelvePixels)
 
     // Every character of every caption is in the font that draws it: no empty boxes.
     const std::pair<QWidget*, QString> texts[] = {
-        {window->Label1, window->Label1->text()},   {window->Label2, window->Label2->text()},
-        {window->Button1, window->Button1->text()}, {window->Button2, window->Button2->text()},
-        {window->MainMenu1, window->File1->title()}, {window->File1, window->N1->text() + window->N2->text()},
+        {window->Label1, window->Label1->text()},
+        {window->Label2, window->Label2->text()},
+        {window->Button1, window->Button1->text()},
+        {window->Button2, window->Button2->text()},
+        {window->MainMenu1, window->File1->title()},
+        {window->File1, window->N1->text() + window->N2->text()},
         {window.get(), window->windowTitle()},
     };
     for (const auto& [widget, text] : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_TRUE(IsJapaneseFont(widget->font()));
         const QFontMetrics metrics(widget->font());
-        for (const uint codePoint : text.toUcs4())
-            EXPECT_TRUE(metrics.inFontUcs4(codePoint)) << codePoint;
+        for (const uint codePoint : text.toUcs4()) EXPECT_TRUE(metrics.inFontUcs4(codePoint)) << codePoint;
     }
 }
 
-TEST_F(WindowTest, LabelTextsFitTheirDesignedBoxes)
-{
+TEST_F(WindowTest, LabelTextsFitTheirDesignedBoxes) {
     for (QLabel* label : {window->Label1, window->Label2}) {
         SCOPED_TRACE(label->objectName().toStdString());
         const QFontMetrics metrics(label->font());
@@ -176,8 +165,7 @@ TEST_F(WindowTest, LabelTextsFitTheirDesignedBoxes)
     }
 }
 
-TEST_F(WindowTest, ClientAreaIsPaintedInTheButtonFaceColor)
-{
+TEST_F(WindowTest, ClientAreaIsPaintedInTheButtonFaceColor) {
     // Colours unlike each other, so that the pixel tells which one was used.
     QPalette palette = window->palette();
     const QColor buttonFace(12, 200, 34);

@@ -1,5 +1,6 @@
 #include "ui/tests/ModalScript.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -9,56 +10,46 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ui/tests/QStringPrinter.h"
 
 namespace {
 
 // As a user dismisses it: a dialog is rejected, any other modal closed.
-void Dismiss(QWidget* modal)
-{
+void Dismiss(QWidget* modal) {
     if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->reject();
     else
         modal->close();
 }
 
-QAbstractButton* AcceptButton(QFileDialog* dialog)
-{
+QAbstractButton* AcceptButton(QFileDialog* dialog) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (buttons == nullptr)
-        return nullptr;
+    if (buttons == nullptr) return nullptr;
     return buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                            : QDialogButtonBox::Open);
 }
 
 }  // namespace
 
-ModalScript::ModalScript()
-{
+ModalScript::ModalScript() {
     connect(&timer_, &QTimer::timeout, this, &ModalScript::Poll);
     timer_.start(20);
 }
 
 ModalScript::~ModalScript() = default;
 
-ModalScript& ModalScript::Then(Step step)
-{
+ModalScript& ModalScript::Then(Step step) {
     steps_.push_back(std::move(step));
     return *this;
 }
 
-void ModalScript::Poll()
-{
+void ModalScript::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr)
-        return;
+    if (modal == nullptr) return;
     if (steps_.empty()) {
-        QString what = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ')
-                       + modal->windowTitle();
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            what += QLatin1Char(' ') + box->text();
+        QString what = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') + modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) what += QLatin1Char(' ') + box->text();
         unexpected_.append(what);
         Dismiss(modal);
         return;
@@ -68,8 +59,7 @@ void ModalScript::Poll()
     step(modal);
 }
 
-ModalScript::Step ChooseFile(const QString& path)
-{
+ModalScript::Step ChooseFile(const QString& path) {
     return [path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
@@ -91,13 +81,9 @@ ModalScript::Step ChooseFile(const QString& path)
     };
 }
 
-ModalScript::Step CancelDialog()
-{
-    return Dismiss;
-}
+ModalScript::Step CancelDialog() { return Dismiss; }
 
-ModalScript::Step ReadAndCloseBox(SeenBox& seen)
-{
+ModalScript::Step ReadAndCloseBox(SeenBox& seen) {
     return [&seen](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box == nullptr) {
@@ -110,8 +96,7 @@ ModalScript::Step ReadAndCloseBox(SeenBox& seen)
         seen.icon = box->icon();
         seen.owner = box->parentWidget();
         for (QAbstractButton* button : box->buttons())
-            seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("OK")
-                                                                               : button->text());
+            seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("OK") : button->text());
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (ok != nullptr)
             QTest::mouseClick(ok, Qt::LeftButton);
@@ -120,8 +105,7 @@ ModalScript::Step ReadAndCloseBox(SeenBox& seen)
     };
 }
 
-ModalScript::Step InspectFileDialog(SeenFileDialog& seen, ModalScript::Step then)
-{
+ModalScript::Step InspectFileDialog(SeenFileDialog& seen, ModalScript::Step then) {
     return [&seen, then](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -16,8 +16,7 @@ bool IsGreen(QColor c) { return c.green() > 90 && c.red() < 70 && c.blue() < 70;
 
 // For each column of `image`, the mean row of the pixels `matches` picks.
 template <class Match>
-std::map<int, double> MeanRowByColumn(const QImage& image, Match matches)
-{
+std::map<int, double> MeanRowByColumn(const QImage& image, Match matches) {
     std::map<int, double> rows;
     for (int x = 0; x < image.width(); ++x) {
         int sum = 0, count = 0;
@@ -27,8 +26,7 @@ std::map<int, double> MeanRowByColumn(const QImage& image, Match matches)
                 ++count;
             }
         }
-        if (count > 0)
-            rows[x] = static_cast<double>(sum) / count;
+        if (count > 0) rows[x] = static_cast<double>(sum) / count;
     }
     return rows;
 }
@@ -36,8 +34,7 @@ std::map<int, double> MeanRowByColumn(const QImage& image, Match matches)
 // For each column of `image`, how many rows lie from the first to the last
 // pixel that `matches` picks.
 template <class Match>
-std::map<int, int> RowSpanByColumn(const QImage& image, Match matches)
-{
+std::map<int, int> RowSpanByColumn(const QImage& image, Match matches) {
     std::map<int, int> spans;
     for (int x = 0; x < image.width(); ++x) {
         int top = -1, bottom = -1;
@@ -47,25 +44,21 @@ std::map<int, int> RowSpanByColumn(const QImage& image, Match matches)
                 bottom = y;
             }
         }
-        if (top >= 0)
-            spans[x] = bottom - top + 1;
+        if (top >= 0) spans[x] = bottom - top + 1;
     }
     return spans;
 }
 
-int DarkPixels(const QImage& image)
-{
+int DarkPixels(const QImage& image) {
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
     return dark;
 }
 
 }  // namespace
 
-TEST_F(WindowTest, ExecuteDrawsARedAndAGreenLineInThePlotArea)
-{
+TEST_F(WindowTest, ExecuteDrawsARedAndAGreenLineInThePlotArea) {
     const QImage empty = window->Chart1->grab().toImage();
     EXPECT_TRUE(MeanRowByColumn(empty, IsRed).empty());
 
@@ -94,8 +87,7 @@ TEST_F(WindowTest, ExecuteDrawsARedAndAGreenLineInThePlotArea)
         EXPECT_TRUE(chartArea.contains(x, static_cast<int>(row))) << x << "," << row;
 }
 
-TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColorsAndNoLegend)
-{
+TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColorsAndNoLegend) {
     Click(window->Button1);
     const QImage chart = window->Chart1->grab().toImage();
     const QColor clRed(255, 0, 0);
@@ -106,16 +98,14 @@ TEST_F(WindowTest, ChartDrawsThinLinesInTheDesignedColorsAndNoLegend)
         const auto rows = RowSpanByColumn(chart, [&](QColor c) { return c == color; });
         ASSERT_GT(rows.size(), static_cast<std::size_t>(chart.width() / 2));
         // A flat chart draws each line as a thin stroke; a 3-D one would give it depth.
-        for (const auto& [x, span] : rows)
-            EXPECT_LE(span, 3) << "column " << x;
+        for (const auto& [x, span] : rows) EXPECT_LE(span, 3) << "column " << x;
         rightmost = std::max(rightmost, rows.rbegin()->first);
     }
     // With no legend to make room for, the lines run on to the right edge.
     EXPECT_GT(rightmost, chart.width() - 40);
 }
 
-TEST_F(WindowTest, JapaneseLabelsAreDrawn)
-{
+TEST_F(WindowTest, JapaneseLabelsAreDrawn) {
     for (QWidget* widget : std::initializer_list<QWidget*>{window->Label1, window->Label2}) {
         SCOPED_TRACE(widget->objectName().toStdString());
         EXPECT_GT(DarkPixels(widget->grab().toImage()), 20);

@@ -8,8 +8,7 @@ namespace rendered_pixels {
 namespace {
 
 // The longest run of one colour other than `face` along a row (or a column).
-int LongestRun(const QImage& image, int line, bool row, QRgb face)
-{
+int LongestRun(const QImage& image, int line, bool row, QRgb face) {
     const int length = row ? image.width() : image.height();
     int longest = 0, run = 0;
     QRgb previous = face;
@@ -26,44 +25,36 @@ bool LongRow(const QImage& image, int y, QRgb face) { return LongestRun(image, y
 
 }  // namespace
 
-
-QColor MostCommonColor(const QImage& image, const QRect& region)
-{
+QColor MostCommonColor(const QImage& image, const QRect& region) {
     std::map<QRgb, int> counts;
     const QRect inside = region & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(
+        counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
 }
 
-Ink InkAgainst(const QImage& image, const QRect& region, const QColor& background, double ratio)
-{
+Ink InkAgainst(const QImage& image, const QRect& region, const QColor& background, double ratio) {
     Ink ink;
     for (const auto& [rgb, count] : ColorsBesides(image, region, background)) {
         const double contrast = chart::colors::ContrastRatio(QColor::fromRgb(rgb), background);
         ink.strongest = std::max(ink.strongest, contrast);
-        if (contrast >= ratio)
-            ink.pixels += count;
+        if (contrast >= ratio) ink.pixels += count;
     }
     return ink;
 }
 
-std::map<QRgb, int> ColorsBesides(const QImage& image, const QRect& region, const QColor& background)
-{
+std::map<QRgb, int> ColorsBesides(const QImage& image, const QRect& region, const QColor& background) {
     std::map<QRgb, int> counts;
     const QRect inside = region & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            if (image.pixel(x, y) != background.rgb())
-                ++counts[image.pixel(x, y)];
+            if (image.pixel(x, y) != background.rgb()) ++counts[image.pixel(x, y)];
     return counts;
 }
 
-QRect FindFrame(const QImage& chart, QRgb face)
-{
+QRect FindFrame(const QImage& chart, QRgb face) {
     int top = -1, bottom = -1, left = -1, right = -1;
     for (int y = 0; y < chart.height(); ++y)
         if (LongRow(chart, y, face)) {
@@ -78,11 +69,9 @@ QRect FindFrame(const QImage& chart, QRgb face)
     return top < 0 || left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-int TopEdgeThickness(const QImage& chart, const QRect& frame, QRgb face)
-{
+int TopEdgeThickness(const QImage& chart, const QRect& frame, QRgb face) {
     int rows = 0;
-    while (frame.top() + rows < chart.height() && LongRow(chart, frame.top() + rows, face))
-        ++rows;
+    while (frame.top() + rows < chart.height() && LongRow(chart, frame.top() + rows, face)) ++rows;
     return rows;
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/tests/RenderedPixels.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
+#include "ui/tests/RenderedPixels.h"
 #include "ui/tests/WindowFixture.h"
 
 using rendered_pixels::FindFrame;
@@ -20,16 +20,14 @@ namespace {
 
 const QPoint Designed(192, 107);
 
-double RequestedScale()
-{
+double RequestedScale() {
     bool ok = false;
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
     return ok ? scale : 1.0;
 }
 
 // Lengths of the runs of pixels other than `face` down one column, between two rows.
-std::vector<int> RunsDown(const QImage& image, int x, int top, int bottom, QRgb face)
-{
+std::vector<int> RunsDown(const QImage& image, int x, int top, int bottom, QRgb face) {
     std::vector<int> runs;
     int run = 0;
     for (int y = top; y <= bottom; ++y) {
@@ -40,21 +38,18 @@ std::vector<int> RunsDown(const QImage& image, int x, int top, int bottom, QRgb 
             run = 0;
         }
     }
-    if (run > 0)
-        runs.push_back(run);
+    if (run > 0) runs.push_back(run);
     return runs;
 }
 
-std::string Text(const QRect& r)
-{
+std::string Text(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
 }
 
 }  // namespace
 
-TEST_F(WindowTest, ScreenIsScaledAsRequested)
-{
+TEST_F(WindowTest, ScreenIsScaledAsRequested) {
     const double scale = RequestedScale();
     EXPECT_DOUBLE_EQ(window->devicePixelRatioF(), scale);
     const QSizeF device = QSizeF(window->screen()->geometry().size()) * scale;
@@ -62,8 +57,7 @@ TEST_F(WindowTest, ScreenIsScaledAsRequested)
     EXPECT_NEAR(device.height(), 1024, scale);
 }
 
-TEST_F(WindowTest, WholeWindowIsOnItsScreenAtTheDesignedPlaceWhereItFits)
-{
+TEST_F(WindowTest, WholeWindowIsOnItsScreenAtTheDesignedPlaceWhereItFits) {
     const QRect available = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     RecordProperty("available", Text(available));
@@ -82,8 +76,7 @@ TEST_F(WindowTest, WholeWindowIsOnItsScreenAtTheDesignedPlaceWhereItFits)
     }
 }
 
-TEST_F(WindowTest, LinesAndTicksAreOneDeviceIndependentPixelWide)
-{
+TEST_F(WindowTest, LinesAndTicksAreOneDeviceIndependentPixelWide) {
     const double scale = RequestedScale();
     Click(window->Button1);
     const QImage chart = window->Chart1->grab().toImage();  // in device pixels
@@ -100,8 +93,7 @@ TEST_F(WindowTest, LinesAndTicksAreOneDeviceIndependentPixelWide)
     const std::vector<int> ticks =
         RunsDown(chart, frame.left() - static_cast<int>(std::lround(2 * scale)), frame.top(), frame.bottom(), face);
     ASSERT_GE(ticks.size(), 3u);
-    for (const int tick : ticks)
-        EXPECT_LE(std::abs(tick - scale), 0.5) << tick << " rows";
+    for (const int tick : ticks) EXPECT_LE(std::abs(tick - scale), 0.5) << tick << " rows";
 
     // The series: on average about as many pixels per column as the scale
     // (more where they slope), never a hairline.

@@ -12,8 +12,7 @@ struct PlacementCase {
     QPoint expected;
 };
 
-TEST(ScreenPlacement, DesignedPositionWhereTheFrameFitsElseMovedJustEnough)
-{
+TEST(ScreenPlacement, DesignedPositionWhereTheFrameFitsElseMovedJustEnough) {
     const QPoint designed(192, 107);
     const PlacementCase cases[] = {
         {"fits", {0, 0, 1280, 1024}, {565, 403}, designed},

@@ -1,7 +1,7 @@
 // The decimal separator comes from the user's locale settings.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include "ui/UserLocale.h"
 
@@ -12,18 +12,19 @@ const char* const ExpectedVariable = "ASL_TEST_EXPECTED_SEPARATOR";
 }  // namespace
 
 // Run by the test below in a child process with a chosen locale.
-TEST(UserLocale, ChildReportsTheSeparatorOfItsLocale)
-{
+TEST(UserLocale, ChildReportsTheSeparatorOfItsLocale) {
     const QByteArray expected = qgetenv(ExpectedVariable);
-    if (expected.isEmpty())
-        GTEST_SKIP() << "runs as the child of FollowsTheSystemLocale";
+    if (expected.isEmpty()) GTEST_SKIP() << "runs as the child of FollowsTheSystemLocale";
     EXPECT_EQ(TUserLocale().DecimalSeparator(), expected.front());
 }
 
-TEST(UserLocale, FollowsTheSystemLocale)
-{
+TEST(UserLocale, FollowsTheSystemLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C", "."}, {"en_US.UTF-8", "."}, {"de_DE.UTF-8", ","}, {"fr_FR.UTF-8", ","}, {"ja_JP.UTF-8", "."},
+        {"C", "."},
+        {"en_US.UTF-8", "."},
+        {"de_DE.UTF-8", ","},
+        {"fr_FR.UTF-8", ","},
+        {"ja_JP.UTF-8", "."},
     };
     for (const auto& [locale, separator] : cases) {
         SCOPED_TRACE(locale);

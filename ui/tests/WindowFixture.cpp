@@ -7,8 +7,7 @@
 
 #include "ui/chart/TFastLineSeries.h"
 
-void WindowTest::SetUp()
-{
+void WindowTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
     window = std::make_unique<TForm1>();
     window->show();
@@ -19,11 +18,9 @@ void WindowTest::TearDown() { window.reset(); }
 
 void WindowTest::Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-void WindowTest::Trigger(QAction* item, std::initializer_list<ModalScript::Step> steps)
-{
+void WindowTest::Trigger(QAction* item, std::initializer_list<ModalScript::Step> steps) {
     ModalScript script;
-    for (const ModalScript::Step& step : steps)
-        script.Then(step);
+    for (const ModalScript::Step& step : steps) script.Then(step);
     item->trigger();
     EXPECT_TRUE(script.Finished()) << "a dialog the test expected did not open";
     EXPECT_TRUE(script.Unexpected().isEmpty()) << script.Unexpected().join(QStringLiteral("; ")).toStdString();
@@ -31,31 +28,25 @@ void WindowTest::Trigger(QAction* item, std::initializer_list<ModalScript::Step>
 
 QString WindowTest::PathOf(const QString& name) const { return folder.filePath(name); }
 
-QByteArray WindowTest::ReadBytes(const QString& path)
-{
+QByteArray WindowTest::ReadBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
-void WindowTest::WriteBytes(const QString& path, const QByteArray& bytes)
-{
+void WindowTest::WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-Points WindowTest::PointsOf(const TFastLineSeries& series)
-{
+Points WindowTest::PointsOf(const TFastLineSeries& series) {
     Points points;
-    for (int i = 0; i < series.Count(); ++i)
-        points.emplace_back(series.XValue(i), series.YValue(i));
+    for (int i = 0; i < series.Count(); ++i) points.emplace_back(series.XValue(i), series.YValue(i));
     return points;
 }
 
-QByteArray WindowTest::PlottedFile()
-{
+QByteArray WindowTest::PlottedFile() {
     // The core's golden file of the same save.
     const QByteArray bytes = ReadBytes(QStringLiteral(ASL_CORE_FIXTURES "/saved-after-plot.txt"));
     EXPECT_FALSE(bytes.isEmpty()) << "cannot read the golden file";

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "ui/Unit1.h"
 #include "ui/tests/ModalScript.h"
 #include "ui/tests/QStringPrinter.h"
-#include "ui/Unit1.h"
 
 class QAction;
 class QPushButton;

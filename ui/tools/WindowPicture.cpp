@@ -7,8 +7,7 @@
 #include "ui/TApplication.h"
 #include "ui/Unit1.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     if (argc != 2) {

@@ -63,8 +63,9 @@ void SleepMicroseconds(long microseconds) {
 
 class RandomKills : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RandomKills, ::testing::Bool(),
-                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, RandomKills, ::testing::Bool(), [](const auto& row) {
+    return row.param ? "NamedTemps" : "UnnamedTemps";
+});
 
 // A child saves over the target in a loop and is killed at a random moment,
 // a few hundred times; after each kill the parent checks and saves once.
@@ -160,7 +161,8 @@ std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
 }
 
 TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextSave) {
-    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace is missing or may not trace here";
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string size = "9000";
     const std::string kAfter(9000, 'n');
     for (const std::string kind : {"unnamed", "named"}) {
@@ -200,8 +202,9 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
 // clean-up can see while they are written, are the harder case.
 class TwoProcesses : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TwoProcesses, ::testing::Bool(),
-                         [](const auto& row) { return row.param ? "NamedTemps" : "UnnamedTemps"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, TwoProcesses, ::testing::Bool(), [](const auto& row) {
+    return row.param ? "NamedTemps" : "UnnamedTemps";
+});
 
 TEST_P(TwoProcesses, SavingTheSameFileAtOnceBothSucceed) {
     const core::SaveProbe probe{{}, GetParam()};

@@ -2,8 +2,8 @@
 // window that has plotted once and whose scratch values are (-1.5, 2.5), so
 // that entries taken from the scratch values are told apart from zeros.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "core/tests/support/Harness.h"
 #include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/Harness.h"
 #include "core/tests/support/TableRows.h"
 #include "core/tests/support/TestFiles.h"
 
@@ -50,13 +50,9 @@ struct Expected {
     std::vector<Point> loaded;  // the entries from index 0 up to the count
 };
 
-Expected ConvertError(std::string text) {
-    return {Outcome::ConvertError, refmodel::ConvertErrorMessage(text), 0, {}};
-}
+Expected ConvertError(std::string text) { return {Outcome::ConvertError, refmodel::ConvertErrorMessage(text), 0, {}}; }
 Expected OpenError() { return {Outcome::OpenError, refmodel::OpenErrorMessage("{path}"), 0, {}}; }
-Expected Loaded(std::int32_t count, std::vector<Point> loaded) {
-    return {Outcome::Done, "", count, std::move(loaded)};
-}
+Expected Loaded(std::int32_t count, std::vector<Point> loaded) { return {Outcome::Done, "", count, std::move(loaded)}; }
 // `points`, then the last of them (or the scratch values) up to `total`.
 std::vector<Point> PaddedTo(std::size_t total, std::vector<Point> points) {
     const Point last = points.empty() ? kScratch : points.back();
@@ -78,7 +74,7 @@ struct Row {
     PathMaker special;  // unset: the file holds `bytes`
     Expected expected;
     std::optional<std::string> bytes = std::nullopt;  // also cross-checked with the model
-    bool unprivileged = false;                         // load as a user without privileges
+    bool unprivileged = false;                        // load as a user without privileges
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -136,42 +132,59 @@ std::vector<Row> HostileFiles() {
         FileRow("empty", "", ConvertError("")),
         FileRow("only a line end", "\n", ConvertError("")),
         FileRow("only a CRLF line end", "\r\n", ConvertError("")),
-        FileRow("byte-order mark before the count", "\xEF\xBB\xBF" "3\n" + RecordsOfPlot(3),
-                ConvertError("\xEF\xBB\xBF" "3")),
-        FileRow("binary: ELF header", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"s,
-                ConvertError("\x7F" "ELF\x02\x01\x01")),
+        FileRow("byte-order mark before the count",
+                "\xEF\xBB\xBF"
+                "3\n" +
+                    RecordsOfPlot(3),
+                ConvertError("\xEF\xBB\xBF"
+                             "3")),
+        FileRow("binary: ELF header",
+                "\x7F"
+                "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"s,
+                ConvertError("\x7F"
+                             "ELF\x02\x01\x01")),
         FileRow("binary: high bytes, then a line end", "\xFF\xFE\x80\n\x01\x02\x03"s, ConvertError("\xFF\xFE\x80")),
-        FileRow("binary: PNG signature (CR dropped, Ctrl-Z ends)", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s,
+        FileRow("binary: PNG signature (CR dropped, Ctrl-Z ends)",
+                "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s,
                 ConvertError("\x89PNG")),
         FileRow("NUL bytes only", std::string(64, '\0'), ConvertError("")),
         FileRow("NUL bytes before a line end", "\0\0\0\n1  1  2  \n"s, ConvertError("")),
-        FileRow("NUL after the count digit ends the count text", "3\0junk\n1  1  2  \n"s,
-                Loaded(3, PaddedTo(3, {{1, 2}}))),
-        FileRow("NUL inside a record stops the reading", "2\n1  1\0  2  \n2  2  4  \n"s,
-                Loaded(2, {{1, 2.5}, {1, 2.5}})),
-        FileRow("count line of a million digits: 9 used, stream failed", million + "\n" + RecordsOfPlot(3),
+        FileRow(
+            "NUL after the count digit ends the count text", "3\0junk\n1  1  2  \n"s, Loaded(3, PaddedTo(3, {{1, 2}}))),
+        FileRow(
+            "NUL inside a record stops the reading", "2\n1  1\0  2  \n2  2  4  \n"s, Loaded(2, {{1, 2.5}, {1, 2.5}})),
+        FileRow("count line of a million digits: 9 used, stream failed",
+                million + "\n" + RecordsOfPlot(3),
                 Loaded(100, PaddedTo(100, {}))),
         FileRow("count line of a million spaces", std::string(1'000'000, ' ') + "\n", ConvertError("         ")),
-        FileRow("record line with 8 MiB of spaces", "2\n1  5" + eightMiB + "7  \n2  8  9  \n",
-                Loaded(2, {{5, 7}, {8, 9}})),
-        FileRow("record of 8 MiB of digits overflows", "1\n1  " + std::string(8u << 20, '9') + "  3  \n",
+        FileRow(
+            "record line with 8 MiB of spaces", "2\n1  5" + eightMiB + "7  \n2  8  9  \n", Loaded(2, {{5, 7}, {8, 9}})),
+        FileRow("record of 8 MiB of digits overflows",
+                "1\n1  " + std::string(8u << 20, '9') + "  3  \n",
                 Loaded(1, {kScratch})),
-        FileRow("record of 8 MiB of fraction digits", "1\n1  1." + std::string(8u << 20, '0') + "  2  \n",
+        FileRow("record of 8 MiB of fraction digits",
+                "1\n1  1." + std::string(8u << 20, '0') + "  2  \n",
                 Loaded(1, {{1, 2}})),
         FileRow("records 1e308, -1e308, 1e-320, -1e-320",
-                "2\n1  1e308  -1e308  \n2  1e-320  -1e-320  \n", Loaded(2, {{1e308, -1e308}, {1e-320, -1e-320}})),
+                "2\n1  1e308  -1e308  \n2  1e-320  -1e-320  \n",
+                Loaded(2, {{1e308, -1e308}, {1e-320, -1e-320}})),
         FileRow("record with 150000 digits and exponent -150000 is 1",
-                "1\n1  1" + std::string(150000, '0') + "e-150000  2  \n", Loaded(1, {{1, 2}})),
+                "1\n1  1" + std::string(150000, '0') + "e-150000  2  \n",
+                Loaded(1, {{1, 2}})),
         FileRow("record 0.(150000 zeros)1e150001 is 1",
-                "1\n1  0." + std::string(150000, '0') + "1e150001  2  \n", Loaded(1, {{1, 2}})),
+                "1\n1  0." + std::string(150000, '0') + "1e150001  2  \n",
+                Loaded(1, {{1, 2}})),
         FileRow("record exactly halfway to the smallest denormal rounds to 0",
-                "1\n1  " + kHalfDenormMin + "  2  \n", Loaded(1, {{0, 2}})),
+                "1\n1  " + kHalfDenormMin + "  2  \n",
+                Loaded(1, {{0, 2}})),
         FileRow("record a hair above halfway rounds to the smallest denormal",
                 "1\n1  " + AboveHalfDenormMin() + "  2  \n",
                 Loaded(1, {{std::numeric_limits<double>::denorm_min(), 2}})),
-        FileRow("record with an exponent of 20 digits", "2\n1  1e-99999999999999999999  0e99999999999999999999  \n",
+        FileRow("record with an exponent of 20 digits",
+                "2\n1  1e-99999999999999999999  0e99999999999999999999  \n",
                 Loaded(2, {{0, 0}, {0, 0}})),
-        FileRow("record 1e999 fails and stops the reading", "2\n1  1e999  5  \n2  6  7  \n",
+        FileRow("record 1e999 fails and stops the reading",
+                "2\n1  1e999  5  \n2  6  7  \n",
                 Loaded(2, {kScratch, kScratch})),
         FileRow("record -1e999", "1\n1  3  -1e999  \n", Loaded(1, {{3, 2.5}})),
         FileRow("record nan", "1\n1  nan  5  \n", Loaded(1, {kScratch})),
@@ -198,10 +211,12 @@ std::vector<Row> HostileFiles() {
         FileRow("count 1000 is stored as 100", "1000\n" + RecordsOfPlot(100), Loaded(100, Plotted(100))),
         FileRow("count line with a leading tab", "\t5\n" + RecordsOfPlot(5), ConvertError("\t5")),
         FileRow("count line with a trailing tab", "5\t\n" + RecordsOfPlot(5), ConvertError("5\t")),
-        FileRow("CR-only line ends make one long line", "3\r1  1  2  \r2  2  4  \r3  3  6  \r",
-                ConvertError("31  1  2 ")),
+        FileRow(
+            "CR-only line ends make one long line", "3\r1  1  2  \r2  2  4  \r3  3  6  \r", ConvertError("31  1  2 ")),
         FileRow("CR-only line end after the count alone", "5\r", Loaded(5, PaddedTo(5, {}))),
-        FileRow("Ctrl-Z ends the file before record 2", "2\n1  1  2  \n\x1A" "2  2  4  \n",
+        FileRow("Ctrl-Z ends the file before record 2",
+                "2\n1  1  2  \n\x1A"
+                "2  2  4  \n",
                 Loaded(2, {{1, 2}, {1, 2}})),
         Row{"a folder",
             [](const TempFolder& dir) {
@@ -261,7 +276,9 @@ std::vector<Row> HostileFiles() {
                 fs::permissions(path, fs::perms::owner_write);
                 return path.string();
             },
-            OpenError(), std::nullopt, true},
+            OpenError(),
+            std::nullopt,
+            true},
     };
 }
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "core/tests/support/Harness.h"
 #include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/Harness.h"
 #include "core/tests/support/TableRows.h"
 #include "core/tests/support/TestFiles.h"
 
@@ -40,10 +40,10 @@ const std::string kLink = "link.txt";  // a symbolic link to a.txt, which may no
 const std::string kLinked = "a.txt";
 const std::vector<std::string> kHostileTokens = {
     "1e999", "-1e999", "nan", "inf", "0x10", "1.5.3", "12abc", "-0", "1e-320", "1e308", "99999999999",
-    "",      ".",      "-",   "1e",  "1e+",  "+7",    "0.5",   "\t",  "\r",     "\x1A", std::string(1, '\0')};
+    "",      ".",      "-",   "1e",  "1e+",  "+7",    "0.5",   "\t", "\r",     "\x1A",  std::string(1, '\0')};
 const std::vector<std::string> kCountLines = {
-    "-3", "12.9", "1,5", " 7 ", "1e2", "1234567890", "101", "0", ".", ",", "+", "1e", "-2147483649", "37", "100",
-    "\t5", "e5", "-e2", "+-7", "--2", "- 1", "-,", " .e3 ", "2E+1", "5e-", "3e-1", "-1e999"};
+    "-3",  "12.9", "1,5", " 7 ", "1e2", "1234567890", "101", "0",  ".",     ",",    "+",   "1e",   "-2147483649", "37",
+    "100", "\t5",  "e5",  "-e2", "+-7", "--2",        "- 1", "-,", " .e3 ", "2E+1", "5e-", "3e-1", "-1e999"};
 
 std::vector<std::string> Fixtures() {
     std::vector<std::string> files;
@@ -194,7 +194,8 @@ private:
             const auto start = bytes.find_first_of("0123456789", at);
             if (start == std::string::npos) break;
             const auto stop = bytes.find_first_not_of("0123456789.e+-", start);
-            bytes.replace(start, (stop == std::string::npos ? bytes.size() : stop) - start,
+            bytes.replace(start,
+                          (stop == std::string::npos ? bytes.size() : stop) - start,
                           kHostileTokens[Pick(kHostileTokens.size())]);
             break;
         }
@@ -229,8 +230,8 @@ private:
         if (calls.size() != expectedMessages_.size())
             return std::to_string(calls.size()) + " message boxes, expected " +
                    std::to_string(expectedMessages_.size());
-        if (!calls.empty() && (calls.back().text != expectedMessages_.back() ||
-                               calls.back().caption != refmodel::kWarningCaption))
+        if (!calls.empty() &&
+            (calls.back().text != expectedMessages_.back() || calls.back().caption != refmodel::kWarningCaption))
             return "message box \"" + calls.back().text + "\", expected \"" + expectedMessages_.back() + "\"";
         for (const auto& [name, bytes] : files_) {
             if (ReadBytesIfFile(dir_ / name) != bytes) return "file " + name + " differs from the model's";

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/ArrayFile.h"
-#include "core/tests/support/Harness.h"
 #include "core/tests/support/ChildProcess.h"
+#include "core/tests/support/Harness.h"
 #include "core/tests/support/TableRows.h"
 #include "core/tests/support/TestFiles.h"
 
@@ -103,9 +103,7 @@ public:
     bool Mounted() const { return mounted_; }
     fs::path Target() const { return where_ / "x-y.txt"; }
     fs::path operator/(const std::string& name) const { return where_ / name; }
-    bool RemountReadOnly() {
-        return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool RemountReadOnly() { return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     fs::path where_;
@@ -142,9 +140,17 @@ Prepared OldFile(const TempFolder& dir) {
 
 std::vector<SaveFault> SaveFaults() {
     return {
-        {"a new file", [](const TempFolder& dir) { return Prepared{dir / "x-y.txt", nullptr, ""}; }, ""},
+        {"a new file",
+         [](const TempFolder& dir) {
+             return Prepared{dir / "x-y.txt", nullptr, ""};
+         },
+         ""},
         {"an existing file", OldFile, ""},
-        {"a name without an extension", [](const TempFolder& dir) { return Prepared{dir / "x-y", nullptr, ""}; }, ""},
+        {"a name without an extension",
+         [](const TempFolder& dir) {
+             return Prepared{dir / "x-y", nullptr, ""};
+         },
+         ""},
         {"a file without any write bit",
          [](const TempFolder& dir) {
              auto prepared = OldFile(dir);
@@ -160,7 +166,8 @@ std::vector<SaveFault> SaveFaults() {
              if (!small->Mounted()) return Prepared{{}, nullptr, kCannotMount};
              std::ofstream filler(*small / "filler", std::ios::binary);  // fill every free block
              const std::string block(4096, 'f');
-             for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+             for (int i = 0; i < 64 && filler; ++i)
+                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
              return Prepared{small->Target(), small, ""};
          },
          refmodel::kWriteWarning},
@@ -185,7 +192,9 @@ TEST_P(SaveUnder, ShowsItsWarningOrSucceeds) {
     EXPECT_EQ(RunInChild([&] { return SaveAndCompare(prepared.target, GetParam().warning); }, GetParam().limits), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SaveUnder, ::testing::ValuesIn(SaveFaults()),
+INSTANTIATE_TEST_SUITE_P(Faults,
+                         SaveUnder,
+                         ::testing::ValuesIn(SaveFaults()),
                          RowTestName<::testing::TestParamInfo<SaveFault>>);
 
 TEST(SaveFault, JapanesePathLoadsBackTheSameStore) {

@@ -99,7 +99,9 @@ struct MessageBoxCall {
 
 class FakeMessageBox : public core::IMessageBox {
 public:
-    int MessageBoxA(core::WindowHandle owner, const std::string& text, const std::string& caption,
+    int MessageBoxA(core::WindowHandle owner,
+                    const std::string& text,
+                    const std::string& caption,
                     unsigned flags) override {
         calls.push_back(MessageBoxCall{owner, text, caption, flags});
         return 1;  // OK

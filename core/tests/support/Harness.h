@@ -13,12 +13,12 @@
 
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
-#include "core/tests/support/Fakes.h"
 #include "core/FileCommands.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
-#include "core/tests/support/ReferenceModel.h"
 #include "core/Series.h"
+#include "core/tests/support/Fakes.h"
+#include "core/tests/support/ReferenceModel.h"
 
 namespace robustness {
 
@@ -33,10 +33,15 @@ inline refmodel::SeriesLog ModelLog(const fakes::FakeSeries& series) {
 // arrays (which AddressSanitizer cannot see inside one object) is noticed.
 struct FencedStore {
     static constexpr unsigned char kFence = 0xA5;
-    FencedStore() { before.fill(kFence); after.fill(kFence); }
+    FencedStore() {
+        before.fill(kFence);
+        after.fill(kFence);
+    }
     bool FencesIntact() const {
-        for (unsigned char b : before) if (b != kFence) return false;
-        for (unsigned char b : after) if (b != kFence) return false;
+        for (unsigned char b : before)
+            if (b != kFence) return false;
+        for (unsigned char b : after)
+            if (b != kFence) return false;
         return true;
     }
     std::array<unsigned char, 256> before{};
@@ -63,8 +68,7 @@ struct World {
     fakes::FakeMessageBox messageBox;
     fakes::FakeLocale locale;
     core::PlotCommands plot{store, chart};
-    core::FileCommands files{store, chart,
-                             core::FileCommandWindow{saveDialog, openDialog, messageBox, kOwner, locale}};
+    core::FileCommands files{store, chart, core::FileCommandWindow{saveDialog, openDialog, messageBox, kOwner, locale}};
 };
 
 // Runs the load command; how it ended, with the error display's message.
@@ -118,7 +122,8 @@ inline std::string StoreDifference(const core::PointStore& real, const refmodel:
     return StoreDifference(ModelOf(real), model);
 }
 
-inline std::string LogDifference(const std::string& name, const refmodel::SeriesLog& real,
+inline std::string LogDifference(const std::string& name,
+                                 const refmodel::SeriesLog& real,
                                  const refmodel::SeriesLog& model) {
     for (std::size_t i = 0; i < real.size() && i < model.size(); ++i) {
         const auto& a = real[i];

@@ -5,14 +5,14 @@
 // product code. The robustness tests and the fuzz target run the real
 // commands and this model side by side and compare the results bit for bit.
 
+#include <locale.h>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <map>
 #include <optional>
 #include <regex>
@@ -88,9 +88,7 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- plot and clear ----
 
-inline void AddPoint(SeriesLog& log, double x, double y) {
-    log.push_back(SeriesCall{false, x, y, "", kNoPointColor});
-}
+inline void AddPoint(SeriesLog& log, double x, double y) { log.push_back(SeriesCall{false, x, y, "", kNoPointColor}); }
 
 inline void Plot(State& s) {
     for (int i = 0; i < kCapacity; ++i) {
@@ -115,8 +113,7 @@ inline void Clear(State& s) {
 // Default stream notation for a double: %g with 6 significant digits.
 inline std::string FormatValue(double v) {
     std::array<char, 64> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                 std::chars_format::general, 6);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 6);
     return std::string(buf.data(), r.ptr);
 }
 
@@ -124,8 +121,7 @@ inline std::string SaveBytes(const Store& st) {
     std::string out = std::to_string(st.count) + "\n";
     for (int i = 0; i < kCapacity; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        out += std::to_string(i + 1) + "  " + FormatValue(st.x[k]) + "  " +
-               FormatValue(st.y[k]) + "  \n";
+        out += std::to_string(i + 1) + "  " + FormatValue(st.x[k]) + "  " + FormatValue(st.y[k]) + "  \n";
     }
     return out;
 }
@@ -153,8 +149,8 @@ inline const std::regex& CountPattern(char separator) {
     if (known != patterns.end()) return known->second;
     std::string sep(1, separator);
     if (!std::isalnum(static_cast<unsigned char>(separator))) sep.insert(0, 1, '\\');
-    const std::string pattern = " *([+-]?)(?=[0-9]|" + sep + ")([0-9]*)(?:" + sep +
-                                "([0-9]*))?(?:[eE]([+-]?[0-9]*))? *";
+    const std::string pattern =
+        " *([+-]?)(?=[0-9]|" + sep + ")([0-9]*)(?:" + sep + "([0-9]*))?(?:[eE]([+-]?[0-9]*))? *";
     return patterns.emplace(separator, std::regex(pattern)).first->second;
 }
 
@@ -205,8 +201,7 @@ inline std::int32_t CountFromValue(double v) {
 // passed through text mode. Once an extraction fails every later one fails.
 class Extractor {
 public:
-    Extractor(std::string text, std::size_t pos, bool failed)
-        : text_(std::move(text)), pos_(pos), failed_(failed) {}
+    Extractor(std::string text, std::size_t pos, bool failed) : text_(std::move(text)), pos_(pos), failed_(failed) {}
 
     std::optional<double> Next() {
         if (failed_) return std::nullopt;
@@ -250,9 +245,7 @@ public:
     }
 
 private:
-    static bool IsSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
     std::optional<double> Fail() {
         failed_ = true;
         return std::nullopt;
@@ -303,8 +296,7 @@ inline Result LoadBytes(State& s, std::string_view raw, char separator) {
 
 // The load command on a confirmed name: `file` is empty when the command
 // cannot open its file.
-inline Result Load(State& s, const std::string& name, const std::optional<std::string>& file,
-                   char separator) {
+inline Result Load(State& s, const std::string& name, const std::optional<std::string>& file, char separator) {
     if (!file) return {Outcome::OpenError, OpenErrorMessage(name)};
     return LoadBytes(s, *file, separator);
 }

@@ -24,10 +24,18 @@ struct ColorCase {
 
 TEST(ChartAccessible, LinesAreNamedByTheirColor) {
     const ColorCase cases[] = {
-        {Qt::red, u"赤い"},          {QColor(0x00, 0x80, 0x00), u"緑の"}, {Qt::darkGreen, u"緑の"},
-        {Qt::yellow, u"黄色い"},     {Qt::blue, u"青い"},                 {Qt::darkBlue, u"青い"},
-        {Qt::white, u"白い"},        {Qt::black, u"黒い"},                {Qt::gray, u"灰色の"},
-        {Qt::magenta, u"紫の"},      {Qt::darkCyan, u"水色の"},           {QColor(0xff, 0x80, 0x00), u"橙色の"},
+        {Qt::red, u"赤い"},
+        {QColor(0x00, 0x80, 0x00), u"緑の"},
+        {Qt::darkGreen, u"緑の"},
+        {Qt::yellow, u"黄色い"},
+        {Qt::blue, u"青い"},
+        {Qt::darkBlue, u"青い"},
+        {Qt::white, u"白い"},
+        {Qt::black, u"黒い"},
+        {Qt::gray, u"灰色の"},
+        {Qt::magenta, u"紫の"},
+        {Qt::darkCyan, u"水色の"},
+        {QColor(0xff, 0x80, 0x00), u"橙色の"},
         {QColor(0xff, 0x00, 0x20), u"赤い"},
     };
     for (const ColorCase& c : cases)
@@ -51,12 +59,14 @@ TEST_P(Described, ByCountAndRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Described,
-    ::testing::Values(DescriptionCase{"None", {}, u"赤い線: 点なし。"},
-                      DescriptionCase{"One", {{5, -2.5}}, u"赤い線: 1 点、X 5、Y -2.5。"},
-                      DescriptionCase{"Unordered", {{3, 9}, {-1, 0.125}, {2, 1e300}}, u"赤い線: 3 点、X -1〜3、Y 0.125〜1e+300。"},
-                      DescriptionCase{"NonFiniteLeftOut", {{0, NaN}, {1, 4}, {2, 8}}, u"赤い線: 3 点、X 1〜2、Y 4〜8。"},
-                      DescriptionCase{"NothingFinite", {{NaN, NaN}}, u"赤い線: 1 点、有限の値なし。"}),
+    Cases,
+    Described,
+    ::testing::Values(
+        DescriptionCase{"None", {}, u"赤い線: 点なし。"},
+        DescriptionCase{"One", {{5, -2.5}}, u"赤い線: 1 点、X 5、Y -2.5。"},
+        DescriptionCase{"Unordered", {{3, 9}, {-1, 0.125}, {2, 1e300}}, u"赤い線: 3 点、X -1〜3、Y 0.125〜1e+300。"},
+        DescriptionCase{"NonFiniteLeftOut", {{0, NaN}, {1, 4}, {2, 8}}, u"赤い線: 3 点、X 1〜2、Y 4〜8。"},
+        DescriptionCase{"NothingFinite", {{NaN, NaN}}, u"赤い線: 1 点、有限の値なし。"}),
     [](const ::testing::TestParamInfo<DescriptionCase>& param) { return std::string(param.param.name); });
 
 TEST(ChartAccessible, ChartWithoutLinesSaysSoAndTwoLinesComeInListOrder) {

@@ -57,7 +57,8 @@ TEST_P(AxisScales, CoverTheDataWithRoundTicksInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AxisScales,
+    Cases,
+    AxisScales,
     ::testing::Values(
         ScaleCase{"Plot", 1, 100, 5, {"20", "40", "60", "80", "100"}},
         ScaleCase{"PlotDouble", 2, 200, 10, {"20", "40", "60", "80", "100", "120", "140", "160", "180", "200"}},
@@ -76,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"EqualMax", DBL_MAX, DBL_MAX, 5, {}},
         ScaleCase{"EqualNegativeDenormal", -1e-320, -1e-320, 5, {}},
         ScaleCase{"BelowLabelPrecision", 1, 1 + 1e-15, 5, {}},
-        ScaleCase{"FarFromZero", 1e12, 1e12 + 10, 5, {"1000000000000", "1000000000002", "1000000000004",
-                                                      "1000000000006", "1000000000008", "1000000000010"}},
+        ScaleCase{
+            "FarFromZero",
+            1e12,
+            1e12 + 10,
+            5,
+            {"1000000000000", "1000000000002", "1000000000004", "1000000000006", "1000000000008", "1000000000010"}},
         ScaleCase{"OneTick", 0, 1, 1, {}}),
     [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
 

@@ -15,13 +15,17 @@ struct ContrastCase {
 
 TEST(ChartColors, ContrastRatioFollowsWcag2) {
     const ContrastCase cases[] = {
-        {Qt::black, Qt::white, 21.0},          {Qt::white, Qt::white, 1.0},
-        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54}, {Qt::red, Qt::white, 4.0},
-        {Qt::blue, Qt::white, 8.59},           {QColor(0x00, 0x80, 0x00), Qt::white, 5.14},
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {Qt::red, Qt::white, 4.0},
+        {Qt::blue, Qt::white, 8.59},
+        {QColor(0x00, 0x80, 0x00), Qt::white, 5.14},
         {QColor(0x80, 0x80, 0x80), QColor(0x35, 0x35, 0x35), 3.11},
     };
     for (const ContrastCase& c : cases) {
-        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
         EXPECT_DOUBLE_EQ(ContrastRatio(c.a, c.b), ContrastRatio(c.b, c.a));
     }
 }

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ struct ChartWithTwoSeries {
 // Set ASL_SAVE_PICTURES to a folder to look at what the tests drew.
 void SavePicture(const QImage& image, const std::string& name) {
     const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES");
-    if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+    if (!folder.isEmpty())
+        image.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
 bool IsColor(QRgb pixel, QColor color) { return pixel == color.rgb(); }
@@ -171,11 +172,13 @@ TEST_P(ExtremeValues, DrawWithAxesAndLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtremeValues,
+    Cases,
+    ExtremeValues,
     ::testing::Values(
         ExtremeCase{"Largest", {{0, 1e308}, {1, -1e308}, {2, 1e308}}, true},
         ExtremeCase{"LargestX", {{-1e308, 0}, {1e308, 1}}, true},
-        ExtremeCase{"DoubleMax", {{0, std::numeric_limits<double>::max()}, {1, std::numeric_limits<double>::lowest()}}, true},
+        ExtremeCase{
+            "DoubleMax", {{0, std::numeric_limits<double>::max()}, {1, std::numeric_limits<double>::lowest()}}, true},
         ExtremeCase{"Tiny", {{0, 1e-300}, {1, 2e-300}, {2, 1e-300}}, true},
         ExtremeCase{"Denormal", {{0, 1e-320}, {1e-320, 0}, {2e-320, 1e-320}}, true},
         ExtremeCase{"SinglePoint", {{5, 5}}, true},
@@ -265,8 +268,8 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
     }
 
     const PointList::Bounds& b = points.FiniteBounds();
-    const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
-                               QRectF(30.5, 20.25, 350, 300)};
+    const PixelMapping mapping{
+        AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const Polylines reduced = ReduceToPixelColumns(points, mapping);
     std::size_t reducedPoints = 0;
     for (const QPolygonF& line : reduced) reducedPoints += static_cast<std::size_t>(line.size());
@@ -281,7 +284,8 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
     EXPECT_EQ(PixelsWithoutNeighbour(fast, full), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReducedLine,
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         ReducedLine,
                          ::testing::Values(ReductionCase{"FewPoints", 50, 1.0, false, 7},
                                            ReductionCase{"ManyPointsWithBreaks", 300000, 0.01, false, 997},
                                            ReductionCase{"ManyPerColumn", 1000000, 0.01, false, 0},
@@ -307,8 +311,8 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
         points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::NoPointColor);
     }
     const PointList::Bounds& b = points.FiniteBounds();
-    const PixelMapping mapping{AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY),
-                               QRectF(30.5, 20.25, 350, 300)};
+    const PixelMapping mapping{
+        AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const std::size_t readBefore = points.ReadsSoFar().points;
     const Polylines reduced = ReduceToPixelColumns(points, mapping);
     std::size_t reducedPoints = 0;

@@ -46,7 +46,8 @@ TEST_P(AscendingInsertion, KeepsXAscendingAndEqualXInTheOrderAdded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AscendingInsertion,
+    Cases,
+    AscendingInsertion,
     ::testing::Values(
         InsertionCase{"Ascending", {{1, 10}, {2, 20}, {3, 30}}, {0, 1, 2}, {{1, 10}, {2, 20}, {3, 30}}},
         InsertionCase{"SmallerGoesInFront", {{5, 1}, {3, 2}, {1, 3}}, {0, 0, 0}, {{1, 3}, {3, 2}, {5, 1}}},
@@ -62,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 1, 2, 1, 3, 5},
                       {{1, 1}, {1, 1}, {2, 2}, {2, 2}, {3, 3}, {3, 3}}},
         // A load adds X = 0, 1, ... in front of what a plot left.
-        InsertionCase{"LoadAfterPlot",
-                      {{1, 1}, {2, 2}, {0, 5}, {1, 6}},
-                      {0, 1, 0, 2},
-                      {{0, 5}, {1, 1}, {1, 6}, {2, 2}}},
+        InsertionCase{
+            "LoadAfterPlot", {{1, 1}, {2, 2}, {0, 5}, {1, 6}}, {0, 1, 0, 2}, {{0, 5}, {1, 1}, {1, 6}, {2, 2}}},
         InsertionCase{"NegativeAndZero", {{0, 0}, {-1, 1}, {-0.0, 2}}, {0, 0, 2}, {{-1, 1}, {0, 0}, {0, 2}}}),
     [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });
 
@@ -103,7 +102,8 @@ TEST(SeriesLists, LabelsAndColorsMoveWithTheirPoints) {
 TEST(SeriesLists, ClearEmptiesAllFourLists) {
     TChart chart;
     TFastLineSeries series(&chart);
-    for (int i = 0; i < 3000; ++i) series.AddXY(i % 10, i, i % 2 ? "label" : "", i % 3 ? 0x00FF00u : core::NoPointColor);
+    for (int i = 0; i < 3000; ++i)
+        series.AddXY(i % 10, i, i % 2 ? "label" : "", i % 3 ? 0x00FF00u : core::NoPointColor);
     series.Clear();
     EXPECT_EQ(series.Count(), 0);
     EXPECT_THROW(series.XValue(0), std::out_of_range);

@@ -88,11 +88,14 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EveryPattern,
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         EveryPattern,
                          ::testing::Values(PatternCase{"Appended", Pattern::Appended},
                                            PatternCase{"PlotRuns", Pattern::PlotRuns},
                                            PatternCase{"ShuffledX", Pattern::ShuffledX},
                                            PatternCase{"RandomY", Pattern::RandomY}),
-                         [](const ::testing::TestParamInfo<PatternCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<PatternCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
