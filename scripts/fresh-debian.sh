@@ -46,6 +46,7 @@ stage_done() {
   timings+=("$1: $((SECONDS - stage_start)) s")
 }
 timings=()
+test_summary=""
 
 mounted_under() {
   findmnt -rn -o TARGET | awk -v root="$1" '$0 == root || index($0, root "/") == 1'
@@ -93,7 +94,11 @@ cleanup() {
     printf '  %s\n' "${timings[@]}"
     echo "  in all: $SECONDS s"
   fi
-  [ "$status" -eq 0 ] && echo "=== fresh-debian: all stages passed"
+  if [ "$status" -eq 0 ]; then
+    echo "=== fresh-debian: all stages passed"
+    # The test command's own count closes the run.
+    [ -n "$test_summary" ] && echo "tests: $test_summary"
+  fi
   exit "$status"
 }
 trap cleanup EXIT
@@ -174,7 +179,8 @@ in_root '
 stage_done "run command"
 
 stage "test command: bash scripts/test.sh"
-in_root 'bash scripts/test.sh'
+in_root 'bash scripts/test.sh' | tee "$work/test-command.log"
+test_summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/test-command.log" | tail -n 1)"
 stage_done "test command"
 
 new_root package
