@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include "TApplication.h"
+
 namespace ui {
 
 QStringList NameFilters(const QString& filter)
@@ -26,6 +28,8 @@ TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode)
 
 bool TFileDialog::Execute()
 {
+    if (Application != nullptr)
+        Application->InstallQtTexts();
     QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite
                       | QFileDialog::HideNameFilterDetails);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "TApplication.h"
+
 namespace ui {
 
 core::WindowHandle HandleOf(const QWidget* window)
@@ -22,6 +24,8 @@ QWidget* WindowOf(core::WindowHandle handle)
 
 void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
+    if (Application != nullptr)
+        Application->InstallQtTexts();
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
