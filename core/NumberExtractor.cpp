@@ -1,8 +1,11 @@
 #include "core/NumberExtractor.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "core/ClassicDouble.h"
 
@@ -20,6 +23,11 @@ constexpr std::int64_t ExponentLimit = 100000;
 // Exponent digits are summed up to here: more than any count of mantissa
 // digits that a file can hold could make up for.
 constexpr std::int64_t ExponentDigitsLimit = 100'000'000'000'000'000;
+// A number of at most this many significant digits whose point stands within
+// this distance of them is far inside the range of normal doubles: no
+// overflow, no underflow, and std::from_chars rounds it as strtod does.
+constexpr std::size_t ShortDigits = 19;
+constexpr std::int64_t ShortShiftLimit = 300;
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -29,29 +37,50 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 class Mantissa {
 public:
     void AddDigit(char digit, bool afterPoint) {
-        if (digits_.empty() && digit == '0') {
+        if (count_ == 0 && digit == '0') {
             if (afterPoint) --pointShift_;  // a leading zero after the point
             return;
         }
         if (!afterPoint) ++pointShift_;
-        if (digits_.size() < KeptDigits) {
-            digits_ += digit;
+        if (count_ < KeptDigits) {
+            digits_[count_++] = digit;
         } else if (digit != '0') {
             sticky_ = true;
         }
     }
 
-    std::string Number(char sign, std::int64_t exponent) const {
-        std::string number(1, sign == 0 ? '+' : sign);
-        if (digits_.empty()) return number + "0";
-        number += "0." + digits_;
-        if (sticky_) number += '1';
+    // The value, or nothing when it is too large for a double.
+    std::optional<double> Value(char sign, std::int64_t exponent) const {
+        const bool negative = sign == '-';
+        if (count_ == 0) return negative ? -0.0 : 0.0;
         const auto total = std::clamp<std::int64_t>(pointShift_ + exponent, -ExponentLimit, ExponentLimit);
-        return number + "e" + std::to_string(total);
+        if (!sticky_ && count_ <= ShortDigits && total >= -ShortShiftLimit && total <= ShortShiftLimit)
+            return Short(negative, total);
+        return ParseClassicDouble(Number(negative, total));
     }
 
 private:
-    std::string digits_;           // significant digits, the first one not 0
+    // Digits followed by their own exponent, read by from_chars; the sign
+    // only flips the correctly rounded value.
+    double Short(bool negative, std::int64_t total) const {
+        std::array<char, ShortDigits + 8> text{};
+        char* end = std::copy_n(digits_.data(), count_, text.data());
+        *end++ = 'e';
+        end = std::to_chars(end, text.data() + text.size(), total - static_cast<std::int64_t>(count_)).ptr;
+        double value = 0;
+        std::from_chars(text.data(), end, value);
+        return negative ? -value : value;
+    }
+
+    std::string Number(bool negative, std::int64_t total) const {
+        std::string number(negative ? "-0." : "+0.");
+        number.append(digits_.data(), count_);
+        if (sticky_) number += '1';
+        return number + "e" + std::to_string(total);
+    }
+
+    std::array<char, KeptDigits> digits_;  // significant digits, the first one not 0
+    std::size_t count_ = 0;
     bool sticky_ = false;          // a digit beyond the kept ones was not 0
     std::int64_t pointShift_ = 0;  // where the point stands, from the first digit
 };
@@ -109,7 +138,7 @@ std::optional<double> NumberExtractor::Next() {
     }
     // No digit at all, or a mark without exponent digits: no number.
     if (!anyDigit || (exponentMark && !anyExponentDigit)) return Fail();
-    const auto value = ParseClassicDouble(mantissa.Number(sign, exponentNegative ? -exponent : exponent));
+    const auto value = mantissa.Value(sign, exponentNegative ? -exponent : exponent);
     if (!value) return Fail();  // out of range
     return value;
 }

@@ -26,6 +26,8 @@ TEST_PACKAGES=(
   xvfb
   xauth
   xdotool
+  # xprop: the window's icon as the X server holds it.
+  x11-utils
   # Saves killed at each of their system calls.
   strace
   # The program seen through AT-SPI, with a session bus of its own.

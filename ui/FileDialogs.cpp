@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include "ui/TApplication.h"
+
 namespace ui {
 
 QStringList NameFilters(const QString& filter) {
@@ -21,6 +23,7 @@ QStringList NameFilters(const QString& filter) {
 TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) : QObject(owner), mode_(mode) {}
 
 bool TFileDialog::Execute() {
+    if (Application != nullptr) Application->InstallQtTexts();
     QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
                       QFileDialog::HideNameFilterDetails);

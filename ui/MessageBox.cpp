@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "ui/TApplication.h"
+
 namespace ui {
 
 core::WindowHandle HandleOf(const QWidget* window) { return reinterpret_cast<core::WindowHandle>(window); }
@@ -16,6 +18,7 @@ QWidget* WindowOf(core::WindowHandle handle) {
 }
 
 void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    if (Application != nullptr) Application->InstallQtTexts();
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <QWindow>
 #include <csignal>
 #include <stdexcept>
 
@@ -63,9 +64,8 @@ TApplication::TApplication(int& argc, char** argv)
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // The installed desktop entry and icon of the same name.
+    // The installed desktop entry of the same name; its icon is set in Run().
     setDesktopFileName(QStringLiteral("array-save-load"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("array-save-load")));
 }
 
 TApplication::~TApplication() {
@@ -76,6 +76,11 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     ui::fonts::InstallSubstitutions();
     setFont(ui::fonts::PGothic());
+}
+
+void TApplication::InstallQtTexts() {
+    if (qtTextsTried_) return;
+    qtTextsTried_ = true;
     // The window speaks Japanese; so do the file dialogs when Qt's texts are installed.
     if (qtTexts_.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTexts_);
@@ -89,7 +94,28 @@ void TApplication::AddForm(std::unique_ptr<QWidget> form) {
 int TApplication::Run() {
     if (mainForm_ == nullptr) return 0;
     mainForm_->show();
+    // Looking the icon up in the icon theme reads the theme's index files,
+    // a tenth of the start-up; the first frame does not show the icon, so it
+    // is set once that frame is drawn.
+    if (QWindow* window = mainForm_->windowHandle())
+        window->installEventFilter(this);
+    else
+        SetIcon();
     return exec();
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == mainForm_->windowHandle()) {
+        watched->removeEventFilter(this);
+        // Queued: runs once the exposure has been painted and flushed.
+        QMetaObject::invokeMethod(this, &TApplication::SetIcon, Qt::QueuedConnection);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::SetIcon() {
+    // The installed desktop entry's icon of the same name.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("array-save-load")));
 }
 
 void TApplication::ShowException(const std::exception& error, QWidget* owner) const {

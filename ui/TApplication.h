@@ -18,8 +18,12 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Fonts and the Japanese texts of Qt's own dialogs.
+    // Fonts.
     void Initialize();
+
+    // The Japanese texts of Qt's own dialogs, installed when the first of
+    // them opens rather than at start-up, which shows none.
+    void InstallQtTexts();
 
     // Creates a form; the first one created becomes the main window.
     template <class Form>
@@ -39,11 +43,16 @@ public:
     // over `owner`, else over the active or the main window.
     void ShowException(const std::exception& error, QWidget* owner = nullptr) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void SetIcon();
     void AddForm(std::unique_ptr<QWidget> form);
 
     QString title_;
     QTranslator qtTexts_;
+    bool qtTextsTried_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
 };

@@ -1,9 +1,12 @@
 // The four commands reached through the buttons, the menu and the real file dialogs.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 #include "ui/chart/TFastLineSeries.h"
 #include "ui/tests/WindowFixture.h"
@@ -48,6 +51,26 @@ TEST_F(WindowTest, SaveDialogStartsAtXyTxtWithOneFileType) {
     EXPECT_FALSE(seen.confirmsOverwrite);
     EXPECT_FALSE(seen.native);
     EXPECT_EQ(seen.directory, QDir::currentPath());
+}
+
+// Qt's texts are installed when the first dialog opens, not at start-up:
+// the dialog itself must already show them.
+TEST_F(WindowTest, FileDialogsShowQtsJapaneseTexts) {
+    QTranslator japanese;
+    if (!japanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's Japanese texts are not installed";
+    const QString expected = japanese.translate("QPlatformTheme", "Cancel");
+    ASSERT_FALSE(expected.isEmpty());
+    for (QAction* command : {window->N1, window->N2}) {
+        QString cancelText;
+        Trigger(command, {[&cancelText](QWidget* modal) {
+                    const auto* buttons = modal->findChild<QDialogButtonBox*>();
+                    if (buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr)
+                        cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
+                    CancelDialog()(modal);
+                }});
+        EXPECT_EQ(cancelText, expected) << command->text().toStdString();
+    }
 }
 
 TEST_F(WindowTest, SaveWritesTheArrayFileThroughTheDialog) {
