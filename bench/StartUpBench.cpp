@@ -124,7 +124,9 @@ void WholeProgram(benchmark::State& state) {
         state.SkipWithError("no X server: set ASL_BENCH_DISPLAY (scripts/bench.sh starts Xvfb)");
         return;
     }
-    FirstFrameWatch watch(display);
+    // One connection for every repetition: a new one now and then found the
+    // server not ready, and a repetition that fails spoils the statistics.
+    static FirstFrameWatch watch(display);
     if (!watch.Ready()) {
         state.SkipWithError("the X server or its DAMAGE extension is missing");
         return;
