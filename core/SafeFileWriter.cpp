@@ -69,13 +69,14 @@ std::string CutAtCharacter(const std::string& name, std::size_t limit) {
     return name.substr(0, cut);
 }
 
-// Temporary files of a target are named after it, so that the saves of the
-// same target find those that crashed saves left; cut short so that the
+// Temporary files of a target are named after it and after this program,
+// so that the saves of the same target find those that crashed saves left,
+// and never take another program's file for one; cut short so that the
 // name stays within the file system's limit.
 std::string TempStem(const fs::path& destination) {
     std::string stem = ".";  // appended, not concatenated: GCC 12 warns falsely on "." + string
     stem += CutAtCharacter(destination.filename().string(), 200);
-    stem += ".tmp";
+    stem += ".array-save-load-tmp";
     return stem;
 }
 
@@ -204,14 +205,18 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// The replaced file keeps its owner (where we may set it) and permission
-// bits; a new file gets the mode it would have got from creating it.
+// The replaced file keeps its owner and group (where we may set them) and
+// permission bits; a new file gets the mode it would have got from creating
+// it. Where the old group cannot be kept, its bits are not given to ours.
 bool GiveFinalAttributes(int fd, const std::optional<struct stat>& old) {
     if (!old) return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
+    mode_t mode = old->st_mode & 0777;
     if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
-        [[maybe_unused]] const int ignored = ::fchown(fd, old->st_uid, old->st_gid);
+        // Another user's file written through its group: the group alone may still be ours to set.
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
+            mode &= ~static_cast<mode_t>(S_IRWXG);
     }
-    return ::fchmod(fd, old->st_mode & 0777) == 0;
+    return ::fchmod(fd, mode) == 0;
 }
 
 // Makes the rename itself durable; a folder that cannot be synced loses nothing.

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,26 @@ TEST_F(SafeFileWriterTest, ReplacedFileKeepsItsOwnerWhereTheWriterMaySetIt) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, testfiles::Nobody);
     EXPECT_EQ(st.st_gid, testfiles::Nobody);
+}
+
+// Only this program's own dead temps go: files of others that merely look
+// like temps of the target stay.
+TEST_F(SafeFileWriterTest, RemovesItsOwnDeadTempsAndNothingElse) {
+    const std::string target = folder / "data.txt";
+    WriteBytes(target, OldBytes);
+    const std::vector<std::string> others = {".data.txt.tmp42", ".data.txt.tmp", "data.txt.array-save-load-tmp7"};
+    for (const auto& name : others) WriteBytes(folder / name, "another program's\n");
+    WriteBytes(folder / ".data.txt.array-save-load-tmp123456", "a crashed save's\n");
+
+    EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
+
+    std::vector<std::string> expected = others;
+    expected.push_back("data.txt");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    for (const auto& name : others) EXPECT_EQ(ReadBytes(folder / name), "another program's\n") << name;
 }
 
 TEST_F(SafeFileWriterTest, ALongNameStillGetsItsNewFileBesideIt) {
