@@ -24,4 +24,10 @@ public:
     using Exception::Exception;
 };
 
+// The load command could not read its file to the end.
+class EFileReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 }  // namespace core

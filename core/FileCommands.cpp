@@ -42,7 +42,18 @@ void FileCommands::Load() {
     {
         InputFile file(name);
         if (!file.IsOpen()) throw EFileOpenError("'" + name + "' を開けませんでした");
-        ReadArrayFile(file.Stream(), store_, window_.locale.DecimalSeparator());
+        // Read into a copy: a file cut short by an I/O error changes nothing,
+        // and is reported as such, also where it left the count line empty.
+        const auto readError = [&name] { return EFileReadError("'" + name + "' を読み込めませんでした"); };
+        PointStore read = store_;
+        try {
+            ReadArrayFile(file.Stream(), read, window_.locale.DecimalSeparator());
+        } catch (const EConvertError&) {
+            if (file.ReadFailed()) throw readError();
+            throw;
+        }
+        if (file.ReadFailed()) throw readError();
+        store_ = read;
     }  // closed before the chart is touched
 
     ISeries& series1 = chart_.Series(0);

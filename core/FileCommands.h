@@ -22,7 +22,7 @@ public:
 
     // "セーブ": reports its own failures in a message box; never throws for them.
     void Save();
-    // "ロード": throws an Exception (EConvertError, EFileOpenError) with nothing changed.
+    // "ロード": throws an Exception (EConvertError, EFileOpenError, EFileReadError) with nothing changed.
     void Load();
 
 private:

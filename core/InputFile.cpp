@@ -33,6 +33,7 @@ InputFile::Buffer::int_type InputFile::Buffer::underflow() {
     do {
         n = ::read(fd_, data_.data(), data_.size());
     } while (n < 0 && errno == EINTR);
+    if (n < 0) readFailed_ = true;
     if (n <= 0) return traits_type::eof();
     setg(data_.data(), data_.data(), data_.data() + n);
     return traits_type::to_int_type(*gptr());

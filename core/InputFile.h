@@ -19,18 +19,22 @@ public:
 
     bool IsOpen() const { return buffer_.Descriptor() >= 0; }
     std::istream& Stream() { return stream_; }
+    // A read failed (an I/O error): what was read ends early, not at the end.
+    bool ReadFailed() const { return buffer_.ReadFailed(); }
 
 private:
     class Buffer : public std::streambuf {
     public:
         explicit Buffer(int fd) : fd_(fd) {}
         int Descriptor() const { return fd_; }
+        bool ReadFailed() const { return readFailed_; }
 
     protected:
         int_type underflow() override;
 
     private:
         int fd_;
+        bool readFailed_ = false;
         std::array<char, 16384> data_{};
     };
 

@@ -162,6 +162,21 @@ TEST_F(FileCommandsTest, LoadThatCannotOpenItsFileNamesItAndChangesNothing) {
     }
 }
 
+// A regular file whose reading fails with EIO: the memory of this process,
+// read from address 0. Shown as a read error, not as the end of the file.
+TEST_F(FileCommandsTest, LoadWhoseReadingFailsSaysSoAndChangesNothing) {
+    plot.Plot();
+    const Snapshot before = Now();
+    const std::string name = "/proc/self/mem";
+    try {
+        Load(name);
+        ADD_FAILURE() << "no error for " << name;
+    } catch (const core::EFileReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + name + "' を読み込めませんでした");
+    }
+    EXPECT_EQ(Now(), before);
+}
+
 TEST_F(FileCommandsTest, LoadOfAnUnreadableFileFailsToOpen) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ::chmod(folder.Path().c_str(), 0755);
