@@ -76,11 +76,9 @@ TEST_P(RandomKills, LeaveAWholeTargetAndNothingAfterTheNextSave) {
     WriteBytes(target, kOld);
     std::mt19937 random(20261222);
     std::uniform_int_distribution<long> delay(0, 4000);
-    constexpr int kMaxKills = 300;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    int kills = 0;
+    constexpr int kKills = 300;
     int killsThatLeftFiles = 0;
-    for (; kills < kMaxKills && std::chrono::steady_clock::now() < deadline; ++kills) {
+    for (int kills = 0; kills < kKills; ++kills) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -98,8 +96,7 @@ TEST_P(RandomKills, LeaveAWholeTargetAndNothingAfterTheNextSave) {
         ASSERT_EQ(Save(target, kOld), core::SaveOutcome::Saved);
         ASSERT_EQ(Leftovers(target), std::vector<std::string>{}) << "after kill " << kills << " and the next save";
     }
-    std::printf("%d kills, %d left a file behind until the next save\n", kills, killsThatLeftFiles);
-    EXPECT_GE(kills, 50);
+    std::printf("%d kills, %d left a file behind until the next save\n", kKills, killsThatLeftFiles);
 }
 
 // A save killed after each of its steps in turn, with either kind of new file.
