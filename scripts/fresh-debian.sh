@@ -31,7 +31,8 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   echo "fresh-debian: note: uncommitted changes are not tested, only commit $commit"
 fi
 
-work="$(mktemp -d /var/tmp/asl-fresh.XXXXXX)"
+# Canonical, as findmnt and /proc/PID/root name it.
+work="$(realpath "$(mktemp -d /var/tmp/asl-fresh.XXXXXX)")"
 roots=()
 mounts=()  # in the order mounted; unmounted in reverse
 
@@ -48,8 +49,18 @@ stage_done() {
 timings=()
 test_summary=""
 
+# Lists what is mounted at or under a folder; fails when findmnt does, so
+# that a caller can take a failure for "something is mounted".
 mounted_under() {
-  findmnt -rn -o TARGET | awk -v root="$1" '$0 == root || index($0, root "/") == 1'
+  local targets
+  targets="$(findmnt -rn -o TARGET)" || return 1
+  awk -v root="$1" '$0 == root || index($0, root "/") == 1' <<<"$targets"
+}
+
+# Whether a folder may be deleted: nothing mounted under it, and findmnt said so.
+nothing_mounted_under() {
+  local mounted
+  mounted="$(mounted_under "$1")" && [ -z "$mounted" ]
 }
 
 # Ends what still runs inside a root (a program the timeout left, an agent of apt).
@@ -75,15 +86,15 @@ cleanup() {
   # Deleting a root with /dev still bound in it deletes the host's devices:
   # a root is removed only when nothing at all is mounted under it.
   for root in "${roots[@]}"; do
-    if [ -n "$(mounted_under "$root")" ]; then
-      echo "fresh-debian: still mounted under $root, left in place:" >&2
-      mounted_under "$root" >&2
-      left=1
-    else
+    if nothing_mounted_under "$root"; then
       rm -rf --one-file-system "$root"
+    else
+      echo "fresh-debian: still mounted under $root (or findmnt failed), left in place:" >&2
+      mounted_under "$root" >&2 || true
+      left=1
     fi
   done
-  if [ "$left" -eq 0 ] && [ -z "$(mounted_under "$work")" ]; then
+  if [ "$left" -eq 0 ] && nothing_mounted_under "$work"; then
     rm -rf --one-file-system "$work"
   else
     status=1

@@ -64,6 +64,11 @@ PACKAGE_PACKAGES=(
   gzip
 )
 
+# Rendering the PNG icons from the SVG (app/icons/render.sh, by hand).
+ICON_PACKAGES=(
+  librsvg2-bin
+)
+
 # The fresh-machine check that CI runs (scripts/fresh-debian.sh), on the host.
 CI_PACKAGES=(
   mmdebstrap

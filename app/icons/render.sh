@@ -3,7 +3,8 @@
 # changing app/array-save-load.svg, and commit the PNGs.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash ../../scripts/install-deps.sh librsvg2-bin
+source ../../scripts/packages.sh
+bash ../../scripts/install-deps.sh "${ICON_PACKAGES[@]}"
 for size in 16 24 32 48 64 128 256; do
   rsvg-convert --width "$size" --height "$size" --output "array-save-load-$size.png" ../array-save-load.svg
 done
