@@ -44,69 +44,39 @@ private:
 // Truncation of a positive number: the floor, without a library call.
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
-// The points of the current pixel column that shape its part of the line,
-// with their list positions: compared by their values, mapped to pixels
-// only when the column is done.
-class Column {
+// Gathers the points that shape each pixel column, compared by their
+// values and mapped to pixels only when the line is drawn.
+class ColumnCollector {
 public:
-    void Add(const PointSummary::At& at, std::int64_t index, LineBuilder& line, const Mapper& mapper) {
-        if (open_ && index == index_) {
-            points_.AddPlaced(at);
-            return;
+    explicit ColumnCollector(std::vector<ReducedLine::Column>& columns) : columns_(columns) {}
+
+    void Add(const PointSummary::At& at, std::int64_t index) {
+        if (columns_.empty() || !open_ || columns_.back().index != index) {
+            columns_.push_back({index, at.position, PointSummary{}});
+            open_ = true;
         }
-        Flush(line, mapper);
-        open_ = true;
-        index_ = index;
-        points_ = PointSummary{};
-        points_.AddPlaced(at);
+        columns_.back().points.AddPlaced(at);
     }
 
-    void Break(LineBuilder& line) {
-        if (open_)
-            points_.AddBreak();
-        else
-            line.Break();
-    }
-
-    void Flush(LineBuilder& line, const Mapper& mapper) {
-        if (!open_) return;
-        open_ = false;
-        Draw(points_.head, line, mapper);
-        if (points_.broken) line.Break();
-        Draw(points_.rest, line, mapper);
-        if (points_.endsBroken) line.Break();
+    // A break before the first column changes nothing: a line starts there anyway.
+    void Break() {
+        if (open_) columns_.back().points.AddBreak();
     }
 
 private:
-    static void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& mapper) {
-        if (!piece.any) return;
-        line.Add(mapper.Map(piece.first.point));
-        const PointSummary::At& lowest = piece.lowest;
-        const PointSummary::At& highest = piece.highest;
-        const bool lowestFirst = lowest.position <= highest.position;
-        const auto addInner = [&](const PointSummary::At& at) {
-            if (at.position != piece.first.position && at.position != piece.last.position)
-                line.Add(mapper.Map(at.point));
-        };
-        addInner(lowestFirst ? lowest : highest);
-        if (lowest.position != highest.position) addInner(lowestFirst ? highest : lowest);
-        if (piece.last.position != piece.first.position) line.Add(mapper.Map(piece.last.point));
-    }
-
+    std::vector<ReducedLine::Column>& columns_;
     bool open_ = false;
-    std::int64_t index_ = 0;
-    PointSummary points_;
 };
 
-}  // namespace
-
-Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping) {
-    const Mapper mapper(mapping);
-    LineBuilder line;
-    Column column;
+void Collect(const PointList& points,
+             const Mapper& mapper,
+             std::size_t begin,
+             std::size_t end,
+             std::vector<ReducedLine::Column>& columns) {
+    ColumnCollector column(columns);
     const auto whole = [&](const PointSummary& run, std::size_t start) {
         if (!run.AnyPlaced()) {
-            if (run.broken) column.Break(line);
+            if (run.broken) column.Break();
             return true;
         }
         if (!run.ascending) return false;
@@ -114,21 +84,78 @@ Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapp
         const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
         if (index != ColumnOf(mapper, run.LastPlaced().point.x)) return false;
         PointSummary::Replay(
-            run,
-            start,
-            [&](const PointSummary::At& at) { column.Add(at, index, line, mapper); },
-            [&] { column.Break(line); });
+            run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
         return true;
     };
     const auto each = [&](const PointList::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
-            column.Add({point, position}, ColumnOf(mapper, point.x), line, mapper);
+            column.Add({point, position}, ColumnOf(mapper, point.x));
         else
-            column.Break(line);
+            column.Break();
     };
-    points.Walk(whole, each);
-    column.Flush(line, mapper);
+    points.WalkRange(begin, end, whole, each);
+}
+
+void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& mapper) {
+    if (!piece.any) return;
+    line.Add(mapper.Map(piece.first.point));
+    const PointSummary::At& lowest = piece.lowest;
+    const PointSummary::At& highest = piece.highest;
+    const bool lowestFirst = lowest.position <= highest.position;
+    const auto addInner = [&](const PointSummary::At& at) {
+        if (at.position != piece.first.position && at.position != piece.last.position) line.Add(mapper.Map(at.point));
+    };
+    addInner(lowestFirst ? lowest : highest);
+    if (lowest.position != highest.position) addInner(lowestFirst ? highest : lowest);
+    if (piece.last.position != piece.first.position) line.Add(mapper.Map(piece.last.point));
+}
+
+}  // namespace
+
+ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping) : mapping_(mapping) {
+    Collect(points, Mapper(mapping_), 0, points.Size(), columns_);
+}
+
+bool ReducedLine::Update(const PointList& points, double lowX, double highX, std::size_t inserted) {
+    if (inserted == 0) return true;
+    const Mapper mapper(mapping_);
+    // Columns must follow X for the inserted points to stay among their own.
+    if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
+    const std::int64_t low = ColumnOf(mapper, lowX);
+    const std::int64_t high = ColumnOf(mapper, highX);
+    const auto byIndex = [](const Column& column, std::int64_t index) { return column.index < index; };
+    // From the last column before the inserted points (breaks after its
+    // points may now follow an inserted one) to the first after them; its
+    // points, and all later ones, moved on by `inserted`.
+    auto first = std::lower_bound(columns_.begin(), columns_.end(), low, byIndex);
+    if (first == columns_.begin()) return false;
+    --first;
+    const auto after = std::upper_bound(
+        columns_.begin(), columns_.end(), high, [](std::int64_t index, const Column& c) { return index < c.index; });
+    const std::size_t begin = first->start;
+    const std::size_t end = after == columns_.end() ? points.Size() : after->start + inserted;
+    std::vector<Column> fresh;
+    Collect(points, mapper, begin, end, fresh);
+    for (auto column = after; column != columns_.end(); ++column) column->start += inserted;
+    const auto at = columns_.erase(first, after);
+    columns_.insert(at, fresh.begin(), fresh.end());
+    return true;
+}
+
+Polylines ReducedLine::Lines() const {
+    const Mapper mapper(mapping_);
+    LineBuilder line;
+    for (const Column& column : columns_) {
+        Draw(column.points.head, line, mapper);
+        if (column.points.broken) line.Break();
+        Draw(column.points.rest, line, mapper);
+        if (column.points.endsBroken) line.Break();
+    }
     return line.Take();
+}
+
+Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping) {
+    return ReducedLine(points, mapping).Lines();
 }
 
 void DrawPolylines(QPainter& painter, const Polylines& lines) {

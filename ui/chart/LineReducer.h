@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QRectF>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ui/chart/AxisScale.h"
@@ -30,6 +32,34 @@ struct PixelMapping {
 // so the cost is bounded by the plot's width, not the number of points.
 // Pieces after the first break within one column are drawn as one stroke.
 Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping);
+
+// The same reduction, kept as its pixel columns, so that after insertions
+// only the columns around the inserted points are reduced anew.
+class ReducedLine {
+public:
+    ReducedLine(const PointList& points, const PixelMapping& mapping);
+
+    // Brings the columns up to date after `inserted` points, every one
+    // placeable and with X in [lowX, highX], went into `points`, whose X
+    // (of every point, placeable or not) ascends. False when only a new
+    // reduction can do that.
+    bool Update(const PointList& points, double lowX, double highX, std::size_t inserted);
+
+    const PixelMapping& Mapping() const { return mapping_; }
+    Polylines Lines() const;
+
+    // The points of one pixel column that shape the line, with the breaks
+    // up to the next column; `start` is the position of the first.
+    struct Column {
+        std::int64_t index;
+        std::size_t start;
+        PointSummary points;
+    };
+
+private:
+    PixelMapping mapping_;
+    std::vector<Column> columns_;  // in list order, so by ascending index
+};
 
 // Draws the lines with the painter's pen; a line that stays on one spot
 // (a lone point, or points that all map to one pixel) is drawn as a dot.

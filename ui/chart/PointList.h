@@ -56,9 +56,14 @@ public:
     // whose points go one by one to `each(const Point&, std::size_t position)`.
     template <typename Whole, typename Each>
     void Walk(Whole&& whole, Each&& each) const {
-        if (!root_) return;
+        WalkRange(0, Size(), whole, each);
+    }
+    // The same for the points at positions [begin, end) only.
+    template <typename Whole, typename Each>
+    void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
+        if (!root_ || begin >= end) return;
         Refresh(*root_);
-        WalkNode(*root_, 0, whole, each);
+        WalkNodeRange(*root_, 0, begin, end, whole, each);
     }
 
     // What reading for drawing has looked at so far: points read one by one
@@ -152,6 +157,36 @@ private:
             const std::size_t end = std::min(begin + SubBlock, node.points.size());
             reads_.points += end - begin;
             for (std::size_t i = begin; i < end; ++i) each(node.points[i], start + i);
+        }
+    }
+
+    template <typename Whole, typename Each>
+    void WalkNodeRange(
+        const Node& node, std::size_t start, std::size_t begin, std::size_t end, Whole& whole, Each& each) const {
+        if (start >= end || start + node.count <= begin) return;
+        if (begin <= start && start + node.count <= end) {
+            WalkNode(node, start, whole, each);
+            return;
+        }
+        if (!node.leaf) {
+            for (const auto& child : node.children) {
+                WalkNodeRange(*child, start, begin, end, whole, each);
+                start += child->count;
+            }
+            return;
+        }
+        for (std::size_t block = 0; block < BlockCount(node); ++block) {
+            const std::size_t blockBegin = block * SubBlock;
+            const std::size_t blockEnd = std::min(blockBegin + SubBlock, node.points.size());
+            if (start + blockEnd <= begin || start + blockBegin >= end) continue;
+            if (begin <= start + blockBegin && start + blockEnd <= end) {
+                ++reads_.summaries;
+                if (whole(Expand(node, block), start + blockBegin)) continue;
+            }
+            const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
+            const std::size_t to = std::min(blockEnd, end - start);
+            reads_.points += to - from;
+            for (std::size_t i = from; i < to; ++i) each(node.points[i], start + i);
         }
     }
 

@@ -1,5 +1,8 @@
 #include "ui/chart/TFastLineSeries.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/chart/TChart.h"
 
 TFastLineSeries::TFastLineSeries(TChart* chart) : QObject(chart), chart_(chart) {
@@ -15,12 +18,22 @@ TFastLineSeries::~TFastLineSeries() {
 
 int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::TColor color) {
     const std::size_t position = points_.Insert(x, y, label, color);
+    unordered_ = unordered_ || std::isnan(x);
+    if (unordered_ || !chart::ChartPoint::Placeable({x, y})) {
+        reduced_.reset();
+    } else if (reduced_) {
+        inserted_.lowX = inserted_.count == 0 ? x : std::min(inserted_.lowX, x);
+        inserted_.highX = inserted_.count == 0 ? x : std::max(inserted_.highX, x);
+        ++inserted_.count;
+    }
     Changed();
     return static_cast<int>(position);
 }
 
 void TFastLineSeries::Clear() {
     points_.Clear();
+    reduced_.reset();
+    unordered_ = false;
     Changed();
 }
 
@@ -42,14 +55,16 @@ void TFastLineSeries::SetSeriesColor(const QColor& color) {
 QColor TFastLineSeries::SeriesColor() const { return color_; }
 
 const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
-    if (!line_ || !(line_->mapping == mapping)) {
-        line_ = KeptLine{mapping, chart::ReduceToPixelColumns(points_, mapping)};
-        ++linesReduced_;
-    }
-    return line_->lines;
+    const bool kept = reduced_ && reduced_->Mapping() == mapping;
+    if (kept && inserted_.count == 0) return line_;
+    if (!kept || !reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count))
+        reduced_.emplace(points_, mapping);
+    inserted_ = Inserted{};
+    line_ = reduced_->Lines();
+    ++linesReduced_;
+    return line_;
 }
 
 void TFastLineSeries::Changed() {
-    line_.reset();
     if (chart_ != nullptr) chart_->Invalidate();
 }

@@ -32,22 +32,28 @@ public:
     QColor SeriesColor() const;
 
     const chart::PointList& Points() const { return points_; }
-    // The line reduced to pixel columns, kept until the points or the mapping change.
+    // The line reduced to pixel columns, kept until the mapping changes; after
+    // insertions only the columns they touch are reduced anew.
     const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
 
 private:
-    void Changed();  // drops the kept line, tells the chart to draw anew
+    void Changed();  // tells the chart to draw anew
 
-    struct KeptLine {
-        chart::PixelMapping mapping;
-        chart::Polylines lines;
+    // The points inserted since the kept line was made, all placeable.
+    struct Inserted {
+        std::size_t count = 0;
+        double lowX = 0.0, highX = 0.0;
     };
 
     TChart* chart_;
     chart::PointList points_;
     QColor color_;
-    std::optional<KeptLine> line_;
+    std::optional<chart::ReducedLine> reduced_;
+    chart::Polylines line_;
+    Inserted inserted_;
+    // Set once a point with X NaN came in: the list's X then need not ascend.
+    bool unordered_ = false;
     int linesReduced_ = 0;
 };

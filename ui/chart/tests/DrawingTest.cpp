@@ -329,6 +329,63 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     EXPECT_EQ(PixelsWithoutNeighbour(full, fast), 0) << "every dot is drawn";
 }
 
+// A series keeps its reduced columns and, after insertions under the same
+// axes, reduces only the columns around them: the line must be the one a
+// fresh reduction gives, point for point.
+struct InsertionCase {
+    const char* name;
+    std::vector<std::vector<ChartPoint>> rounds;  // added after the line was kept, a line drawn after each
+};
+
+void PrintTo(const InsertionCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptColumns : public ::testing::TestWithParam<InsertionCase> {};
+
+TEST_P(KeptColumns, GiveTheLineOfAFreshReduction) {
+    // X from 0 to 100 over 350 columns: many points per column, a NaN every
+    // 37 points, and from 60 to 80 only every 2nd unit, so columns between stay empty.
+    TFastLineSeries series(nullptr);
+    std::mt19937 random(5);
+    std::normal_distribution<double> step(0.0, 1.0);
+    double y = 0;
+    for (int i = 0; i <= 20000; ++i) {
+        const double x = i * 0.005;
+        if (x > 60 && x < 80 && std::fmod(x, 2.0) != 0.0) continue;
+        y += step(random);
+        series.AddXY(x, i % 37 == 0 ? NaN : y, "", core::NoPointColor);
+    }
+    const PixelMapping mapping{
+        AxisScale::Fit(true, 0, 100), AxisScale::Fit(true, -300, 300), QRectF(30.5, 20.25, 350, 300)};
+    ASSERT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
+    for (const std::vector<ChartPoint>& round : GetParam().rounds) {
+        for (const ChartPoint& point : round) series.AddXY(point.x, point.y, "", core::NoPointColor);
+        const int reducedBefore = series.LinesReduced();
+        EXPECT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
+        EXPECT_EQ(series.LinesReduced(), reducedBefore + 1);
+    }
+}
+
+std::vector<ChartPoint> PlotRun() {
+    std::vector<ChartPoint> run;
+    for (int x = 1; x <= 99; ++x) run.push_back({static_cast<double>(x), x % 2 ? 500.0 : -500.0});
+    return run;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    KeptColumns,
+    ::testing::Values(InsertionCase{"NewLowestInAColumn", {{{50.001, -400}}, {{50.002, 400}}}},
+                      InsertionCase{"OnABreak", {{{37 * 0.005 * 100, 0}}, {{37 * 0.005 * 100, NaN}}}},
+                      InsertionCase{"IntoEmptyColumns", {{{65, 100}, {66.9, -100}}, {{61.1, 0}}}},
+                      // The break ends the column of X = 62 until a point comes before it.
+                      InsertionCase{"BreakMovesToTheInsertedPoint", {{{63, NaN}}, {{62.5, 7}}}},
+                      InsertionCase{"AtEitherEnd", {{{100, 1}}, {{100.5, 2}}, {{0, 3}}, {{-1, 4}}}},
+                      InsertionCase{"BreaksBeforeAndAfter", {{{20, NaN}}, {{19.999, 5}, {20.0001, 6}}}},
+                      InsertionCase{"AcrossEveryColumn", {PlotRun(), PlotRun()}},
+                      InsertionCase{"XNotANumber", {{{NaN, 1}}, {{30, 1}}}},
+                      InsertionCase{"Infinities", {{{30, Inf}}, {{-Inf, 1}, {Inf, 1}}, {{31, 1}}}}),
+    [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });
+
 // The kept picture and the kept lines are what saves the work: count it.
 TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
