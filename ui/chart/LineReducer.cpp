@@ -142,6 +142,39 @@ bool ReducedLine::Update(const PointList& points, double lowX, double highX, std
     return true;
 }
 
+bool ReducedLine::Insert(const ChartPoint& point, std::size_t position) {
+    const Mapper mapper(mapping_);
+    if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
+    const std::int64_t index = ColumnOf(mapper, point.x);
+    auto column = std::lower_bound(
+        columns_.begin(), columns_.end(), index, [](const Column& c, std::int64_t i) { return c.index < i; });
+    if (column == columns_.end() || column->index != index) {
+        column = columns_.insert(column, Column{index, position, PointSummary{}});
+        column->points.AddPlaced({point, position});
+    } else {
+        // Without breaks a column is one piece. The point lies among the
+        // column's points (or just after them): what a scan in list order
+        // would keep, the earliest of equal values. The column's positions
+        // stay as they were found: insertions before it move only its start.
+        PointSummary::Piece& piece = column->points.head;
+        const std::size_t moved = column->start - piece.first.position;
+        position -= moved;
+        const bool beforeLowest = position <= piece.lowest.position;
+        const bool beforeHighest = position <= piece.highest.position;
+        const bool isFirst = position <= piece.first.position;
+        const bool isLast = position > piece.last.position;
+        const PointSummary::At at{point, position};
+        for (PointSummary::At* kept : {&piece.first, &piece.lowest, &piece.highest, &piece.last})
+            if (kept->position >= position) ++kept->position;
+        if (isFirst) piece.first = at;
+        if (isLast) piece.last = at;
+        if (point.y < piece.lowest.point.y || (point.y == piece.lowest.point.y && beforeLowest)) piece.lowest = at;
+        if (point.y > piece.highest.point.y || (point.y == piece.highest.point.y && beforeHighest)) piece.highest = at;
+    }
+    for (auto later = column + 1; later != columns_.end(); ++later) ++later->start;
+    return true;
+}
+
 Polylines ReducedLine::Lines() const {
     const Mapper mapper(mapping_);
     LineBuilder line;

@@ -44,6 +44,10 @@ public:
     // (of every point, placeable or not) ascends. False when only a new
     // reduction can do that.
     bool Update(const PointList& points, double lowX, double highX, std::size_t inserted);
+    // Takes in one placeable point that went into the list at `position`,
+    // without reading the list: exact only while the list holds no point
+    // that breaks the line. False when the columns cannot follow X.
+    bool Insert(const ChartPoint& point, std::size_t position);
 
     const PixelMapping& Mapping() const { return mapping_; }
     Polylines Lines() const;

@@ -18,9 +18,14 @@ TFastLineSeries::~TFastLineSeries() {
 
 int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::TColor color) {
     const std::size_t position = points_.Insert(x, y, label, color);
+    const chart::ChartPoint point{x, y};
     unordered_ = unordered_ || std::isnan(x);
-    if (unordered_ || !chart::ChartPoint::Placeable({x, y})) {
+    broken_ = broken_ || !chart::ChartPoint::Placeable(point);
+    lineCurrent_ = false;
+    if (unordered_ || !chart::ChartPoint::Placeable(point)) {
         reduced_.reset();
+    } else if (reduced_ && !broken_ && inserted_.count == 0 && reduced_->Insert(point, position)) {
+        // The kept columns took the point in.
     } else if (reduced_) {
         inserted_.lowX = inserted_.count == 0 ? x : std::min(inserted_.lowX, x);
         inserted_.highX = inserted_.count == 0 ? x : std::max(inserted_.highX, x);
@@ -33,7 +38,7 @@ int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::T
 void TFastLineSeries::Clear() {
     points_.Clear();
     reduced_.reset();
-    unordered_ = false;
+    unordered_ = broken_ = false;
     Changed();
 }
 
@@ -56,11 +61,12 @@ QColor TFastLineSeries::SeriesColor() const { return color_; }
 
 const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
     const bool kept = reduced_ && reduced_->Mapping() == mapping;
-    if (kept && inserted_.count == 0) return line_;
+    if (kept && lineCurrent_) return line_;
     if (!kept || !reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count))
         reduced_.emplace(points_, mapping);
     inserted_ = Inserted{};
     line_ = reduced_->Lines();
+    lineCurrent_ = true;
     ++linesReduced_;
     return line_;
 }

@@ -32,8 +32,8 @@ public:
     QColor SeriesColor() const;
 
     const chart::PointList& Points() const { return points_; }
-    // The line reduced to pixel columns, kept until the mapping changes; after
-    // insertions only the columns they touch are reduced anew.
+    // The line reduced to pixel columns, kept until the mapping changes; an
+    // insertion updates the columns it touches.
     const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
@@ -55,5 +55,9 @@ private:
     Inserted inserted_;
     // Set once a point with X NaN came in: the list's X then need not ascend.
     bool unordered_ = false;
+    // Set once a point that breaks the line came in: the kept columns then
+    // take insertions only by reducing the columns around them anew.
+    bool broken_ = false;
+    bool lineCurrent_ = false;  // line_ shows the kept columns as they are
     int linesReduced_ = 0;
 };

@@ -342,26 +342,31 @@ void PrintTo(const InsertionCase& c, std::ostream* out) { *out << c.name; }
 class KeptColumns : public ::testing::TestWithParam<InsertionCase> {};
 
 TEST_P(KeptColumns, GiveTheLineOfAFreshReduction) {
-    // X from 0 to 100 over 350 columns: many points per column, a NaN every
-    // 37 points, and from 60 to 80 only every 2nd unit, so columns between stay empty.
-    TFastLineSeries series(nullptr);
-    std::mt19937 random(5);
-    std::normal_distribution<double> step(0.0, 1.0);
-    double y = 0;
-    for (int i = 0; i <= 20000; ++i) {
-        const double x = i * 0.005;
-        if (x > 60 && x < 80 && std::fmod(x, 2.0) != 0.0) continue;
-        y += step(random);
-        series.AddXY(x, i % 37 == 0 ? NaN : y, "", core::NoPointColor);
-    }
-    const PixelMapping mapping{
-        AxisScale::Fit(true, 0, 100), AxisScale::Fit(true, -300, 300), QRectF(30.5, 20.25, 350, 300)};
-    ASSERT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
-    for (const std::vector<ChartPoint>& round : GetParam().rounds) {
-        for (const ChartPoint& point : round) series.AddXY(point.x, point.y, "", core::NoPointColor);
-        const int reducedBefore = series.LinesReduced();
-        EXPECT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
-        EXPECT_EQ(series.LinesReduced(), reducedBefore + 1);
+    // Without breaks the columns take each point in without reading the
+    // list; with them the columns around the points are reduced anew.
+    for (const bool withBreaks : {false, true}) {
+        SCOPED_TRACE(withBreaks ? "with breaks" : "without breaks");
+        // X from 0 to 100 over 350 columns: many points per column, a NaN every
+        // 37 points, and from 60 to 80 only every 2nd unit, so columns between stay empty.
+        TFastLineSeries series(nullptr);
+        std::mt19937 random(5);
+        std::normal_distribution<double> step(0.0, 1.0);
+        double y = 0;
+        for (int i = 0; i <= 20000; ++i) {
+            const double x = i * 0.005;
+            if (x > 60 && x < 80 && std::fmod(x, 2.0) != 0.0) continue;
+            y += step(random);
+            series.AddXY(x, withBreaks && i % 37 == 0 ? NaN : y, "", core::NoPointColor);
+        }
+        const PixelMapping mapping{
+            AxisScale::Fit(true, 0, 100), AxisScale::Fit(true, -300, 300), QRectF(30.5, 20.25, 350, 300)};
+        ASSERT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
+        for (const std::vector<ChartPoint>& round : GetParam().rounds) {
+            for (const ChartPoint& point : round) series.AddXY(point.x, point.y, "", core::NoPointColor);
+            const int reducedBefore = series.LinesReduced();
+            EXPECT_EQ(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping));
+            EXPECT_EQ(series.LinesReduced(), reducedBefore + 1);
+        }
     }
 }
 
@@ -382,6 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertionCase{"AtEitherEnd", {{{100, 1}}, {{100.5, 2}}, {{0, 3}}, {{-1, 4}}}},
                       InsertionCase{"BreaksBeforeAndAfter", {{{20, NaN}}, {{19.999, 5}, {20.0001, 6}}}},
                       InsertionCase{"AcrossEveryColumn", {PlotRun(), PlotRun()}},
+                      // Equal values: the earliest of them is the lowest or the highest.
+                      InsertionCase{"TiesWithTheLowestAndHighest",
+                                    {{{40, -500}, {40, -500}}, {{39.999, -500}}, {{40.001, 500}, {39.9995, 500}}}},
+                      InsertionCase{"SameXAsAColumnsFirstAndLast", {{{10, 0}}, {{10.5, 3}}, {{10, 1}}}},
                       InsertionCase{"XNotANumber", {{{NaN, 1}}, {{30, 1}}}},
                       InsertionCase{"Infinities", {{{30, Inf}}, {{-Inf, 1}, {Inf, 1}}, {{31, 1}}}}),
     [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });

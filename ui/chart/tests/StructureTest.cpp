@@ -88,6 +88,30 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
     }
 }
 
+// Points that keep the axes as they are (as every press of 実行 after the
+// first adds) go into the kept pixel columns: the repaint reads no point
+// and no summary of the list, however many it holds.
+TEST_P(EveryPattern, RepaintAfterPointsInsideTheAxesReadsNothingOfTheList) {
+    constexpr std::size_t Count = 200'000;
+    TChart chart;
+    chart.resize(417, 377);
+    chart.SetLegendVisible(false);
+    auto* series = new TFastLineSeries(&chart);
+    Fill(GetParam().pattern, Count, [&](double x, double y) { series->AddXY(x, y, "", core::NoPointColor); });
+    chart.grab();
+    const int framesBefore = chart.FramesDrawn();
+    const PointList::Reads before = series->Points().ReadsSoFar();
+    for (std::size_t i = 0; i < 100; ++i) {
+        const PointList::Point inside = series->Points().At(Count / 100 * i + 7);
+        series->AddXY(inside.x, inside.y, "", core::NoPointColor);
+    }
+    chart.grab();
+    const PointList::Reads after = series->Points().ReadsSoFar();
+    EXPECT_EQ(chart.FramesDrawn(), framesBefore + 1);
+    EXPECT_EQ(after.points, before.points);
+    EXPECT_EQ(after.summaries, before.summaries);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases,
                          EveryPattern,
                          ::testing::Values(PatternCase{"Appended", Pattern::Appended},
