@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
+    bench::ReleaseAll();
     PrintTable(collector.values);
     benchmark::Shutdown();
     return 0;

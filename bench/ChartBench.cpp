@@ -365,6 +365,7 @@ std::string Points(std::int64_t count) {
 }
 
 bool Register() {
+    bench::AtEnd([] { shared.Drop(); });
     constexpr Pattern Patterns[] = {Pattern::Appended, Pattern::PlotRuns, Pattern::Shuffled, Pattern::RandomY};
     std::vector<bench::Pair> pairs;
     for (const std::int64_t size : Sizes) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
 
 #include "ui/Fonts.h"
 
@@ -31,6 +32,22 @@ std::string RealTimeName(const std::string& name, std::int64_t argument) {
 }
 
 void PrepareApplication() { ui::fonts::InstallSubstitutions(); }
+
+namespace {
+
+std::vector<std::function<void()>>& Releases() {
+    static std::vector<std::function<void()>> releases;
+    return releases;
+}
+
+}  // namespace
+
+void AtEnd(std::function<void()> release) { Releases().push_back(std::move(release)); }
+
+void ReleaseAll() {
+    for (const auto& release : Releases()) release();
+    Releases().clear();
+}
 
 double ResidentBytes() {
     malloc_trim(0);

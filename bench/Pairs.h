@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ inline constexpr int Repetitions = 5;
 
 // Application-wide set-up the measured code expects (fonts of the window).
 void PrepareApplication();
+// Widgets kept from one benchmark to the next must go while the application
+// still exists: `release` runs after the last benchmark, before it ends.
+void AtEnd(std::function<void()> release);
+void ReleaseAll();
 
 // The resident memory of this process, in bytes, after handing freed memory
 // back to the system.
