@@ -50,6 +50,11 @@ public:
     bool Insert(const ChartPoint& point, std::size_t position);
 
     const PixelMapping& Mapping() const { return mapping_; }
+    // Whether `point` lies within the axes: one outside changes them.
+    bool Covers(const ChartPoint& point) const {
+        return point.x >= mapping_.x.Low() && point.x <= mapping_.x.High() && point.y >= mapping_.y.Low() &&
+               point.y <= mapping_.y.High();
+    }
     Polylines Lines() const;
 
     // The points of one pixel column that shape the line, with the breaks

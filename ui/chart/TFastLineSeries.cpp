@@ -22,7 +22,8 @@ int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::T
     unordered_ = unordered_ || std::isnan(x);
     broken_ = broken_ || !chart::ChartPoint::Placeable(point);
     lineCurrent_ = false;
-    if (unordered_ || !chart::ChartPoint::Placeable(point)) {
+    // A point outside the axes changes them: the kept columns are of no use.
+    if (unordered_ || !chart::ChartPoint::Placeable(point) || (reduced_ && !reduced_->Covers(point))) {
         reduced_.reset();
     } else if (reduced_ && !broken_ && inserted_.count == 0 && reduced_->Insert(point, position)) {
         // The kept columns took the point in.
