@@ -176,6 +176,16 @@ void Repaint(benchmark::State& state, Pattern pattern) {
     state.counters["held B/point"] = shared.heldPerPoint;  // shown in the benchmark output, not in the table
 }
 
+// The same chart drawn again with no point added (its title set again):
+// the frame and the kept lines are drawn, nothing is reduced.
+void Redraw(benchmark::State& state, Pattern pattern) {
+    OurChart& chart = shared.Get(pattern, state.range(0));
+    for (auto _ : state) {
+        chart.chart.SetTitle(Title);
+        benchmark::DoNotOptimize(chart.Grab());
+    }
+}
+
 void InsertInMiddle(benchmark::State& state, Pattern pattern) {
     OurChart* chart = &shared.Get(pattern, state.range(0));
     for (auto _ : state) {
@@ -374,6 +384,8 @@ bool Register() {
             const std::string name = NameOf(pattern);
             Timed(benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, pattern), size, 0.2);
             Inserts(benchmark::RegisterBenchmark(("Insert/" + name).c_str(), InsertInMiddle, pattern), size);
+            if (size == MostFor(pattern))
+                Timed(benchmark::RegisterBenchmark(("Redraw/" + name).c_str(), Redraw, pattern), size, 0.2);
         }
         if (size <= QtEveryPointMost)
             Timed(benchmark::RegisterBenchmark("QtCharts/EveryPoint", QtEveryPoint), size, 0.2);
@@ -414,6 +426,15 @@ bool Register() {
                          bench::RealTimeName("Repaint/" + name, most),
                          first,
                          "<= 2"});
+    }
+    for (const Pattern pattern : Patterns) {
+        const std::string name = NameOf(pattern);
+        const std::int64_t most = MostFor(pattern);
+        pairs.push_back({"the same, " + name + ", " + Points(most) +
+                             " points per series / that chart drawn again with no point added (drawing alone)",
+                         bench::RealTimeName("Repaint/" + name, most),
+                         bench::RealTimeName("Redraw/" + name, most),
+                         ""});
     }
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
