@@ -4,6 +4,9 @@
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
+
+#include "ui/chart/Slabs.h"
 
 namespace chart {
 
@@ -44,6 +47,26 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
 constexpr std::size_t GrowthStep = 16;
 
 }  // namespace
+
+namespace {
+
+// Nothing to tear down at exit, so a list held by another static object
+// may still give its nodes back after this one's turn.
+static_assert(std::is_trivially_destructible_v<Slabs>);
+
+Slabs& NodeSlabs(std::size_t nodeSize) {
+    static Slabs slabs(nodeSize);
+    return slabs;
+}
+
+}  // namespace
+
+void* PointList::Node::operator new(std::size_t size) {
+    if (size != sizeof(Node)) return ::operator new(size);
+    return NodeSlabs(sizeof(Node)).Allocate();
+}
+
+void PointList::Node::operator delete(void* node) noexcept { NodeSlabs(sizeof(Node)).Free(node); }
 
 PointList::PointList() = default;
 PointList::~PointList() = default;

@@ -116,6 +116,11 @@ private:
         std::unique_ptr<Extras> extras;
         mutable std::size_t cleanBlocks = 0;  // leading block summaries that are up to date
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
+
+        // Nodes come from slabs of their own, so that the summaries a repaint
+        // reads lie together instead of each beside a leaf's points.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* node) noexcept;
     };
     struct Step {
         Node* node;

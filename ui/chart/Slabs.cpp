@@ -1,0 +1,91 @@
+#include "ui/chart/Slabs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace chart {
+
+// A slab begins with this; its objects follow. Slabs are aligned to their
+// size, so an object finds its slab by rounding its address down.
+struct Slabs::Slab {
+    std::size_t live = 0;      // objects in use
+    std::size_t carved = 0;    // objects ever handed out from fresh room
+    void* free = nullptr;      // places given back, linked through themselves
+    Slab* previous = nullptr;  // in the list of roomy slabs
+    Slab* next = nullptr;
+    bool listed = false;
+
+    char* Place(std::size_t index, std::size_t size) { return reinterpret_cast<char*>(this) + Header() + index * size; }
+    static constexpr std::size_t Header() {
+        return (sizeof(Slab) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    }
+};
+
+Slabs::Slabs(std::size_t objectSize)
+    : objectSize_((std::max(objectSize, sizeof(void*)) + alignof(std::max_align_t) - 1) &
+                  ~(alignof(std::max_align_t) - 1)),
+      perSlab_((SlabBytes - Slab::Header()) / objectSize_) {}
+
+void* Slabs::Allocate() {
+    const std::lock_guard lock(mutex_);
+    const auto hasRoom = [&](const Slab* slab) { return slab->free != nullptr || slab->carved < perSlab_; };
+    if (current_ == nullptr || !hasRoom(current_)) {
+        if (roomy_ != nullptr) {
+            current_ = roomy_;
+            Unlink(*current_);
+        } else {
+            void* memory = std::aligned_alloc(SlabBytes, SlabBytes);
+            if (memory == nullptr) throw std::bad_alloc();
+            current_ = new (memory) Slab;
+            ++held_;
+        }
+    }
+    Slab& slab = *current_;
+    ++slab.live;
+    if (slab.free != nullptr) {
+        void* object = slab.free;
+        slab.free = *static_cast<void**>(object);
+        return object;
+    }
+    return slab.Place(slab.carved++, objectSize_);
+}
+
+void Slabs::Free(void* object) noexcept {
+    if (object == nullptr) return;
+    const std::lock_guard lock(mutex_);
+    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(object) & ~(SlabBytes - 1));
+    *static_cast<void**>(object) = slab->free;
+    slab->free = object;
+    --slab->live;
+    if (slab == current_) return;
+    if (slab->live == 0) {
+        if (slab->listed) Unlink(*slab);
+        slab->~Slab();
+        std::free(slab);
+        --held_;
+        return;
+    }
+    if (!slab->listed) {
+        slab->next = roomy_;
+        if (roomy_ != nullptr) roomy_->previous = slab;
+        roomy_ = slab;
+        slab->listed = true;
+    }
+}
+
+void Slabs::Unlink(Slab& slab) noexcept {
+    if (slab.previous != nullptr) slab.previous->next = slab.next;
+    if (slab.next != nullptr) slab.next->previous = slab.previous;
+    if (roomy_ == &slab) roomy_ = slab.next;
+    slab.previous = slab.next = nullptr;
+    slab.listed = false;
+}
+
+std::size_t Slabs::SlabsHeld() const {
+    const std::lock_guard lock(mutex_);
+    return held_;
+}
+
+}  // namespace chart

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace chart {
+
+// Memory for many objects of one size, carved from slabs of 64 KiB in the
+// order it is asked for: objects made one after another lie side by side,
+// not each beside whatever else was allocated meanwhile. A slab goes back
+// to the system once none of its objects is in use.
+class Slabs {
+public:
+    explicit Slabs(std::size_t objectSize);
+    Slabs(const Slabs&) = delete;
+    Slabs& operator=(const Slabs&) = delete;
+
+    void* Allocate();
+    void Free(void* object) noexcept;
+
+    std::size_t SlabsHeld() const;
+    static constexpr std::size_t SlabBytes = 64 * 1024;
+
+private:
+    struct Slab;
+    void Unlink(Slab& slab) noexcept;
+
+    std::size_t objectSize_;
+    std::size_t perSlab_;
+    Slab* current_ = nullptr;  // where new objects go
+    Slab* roomy_ = nullptr;    // others with a free place, linked
+    std::size_t held_ = 0;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace chart
