@@ -66,21 +66,35 @@ TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
     for (std::size_t i = 1; i < Count; i += 997) ASSERT_LE(points.At(i - 1).x, points.At(i).x) << i;
 }
 
-// After one more point, a repaint reads the leaf that changed and, per edge
-// of a pixel column, the summaries down to one block of points: the same
-// however many points the series holds.
-TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummaries) {
-    for (const std::size_t count : {100'000u, 2'000'000u}) {
-        TChart chart;
+// A chart of the window's size with one series filled in the pattern, drawn once.
+struct FilledChart {
+    TChart chart;
+    TFastLineSeries* series = new TFastLineSeries(&chart);
+
+    FilledChart(Pattern pattern, std::size_t count) {
         chart.resize(417, 377);
         chart.SetLegendVisible(false);
-        auto* series = new TFastLineSeries(&chart);
-        Fill(GetParam().pattern, count, [&](double x, double y) { series->AddXY(x, y, "", core::NoPointColor); });
+        Fill(pattern, count, [&](double x, double y) { series->AddXY(x, y, "", core::NoPointColor); });
         chart.grab();
+    }
+};
+
+// After one more point that changes the axes (above every Y, in the middle
+// of X), a repaint reads the leaf that changed and, per edge of a pixel
+// column, the summaries down to one block of points: the same however many
+// points the series holds.
+TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummaries) {
+    for (const std::size_t count : {100'000u, 2'000'000u}) {
+        FilledChart filled(GetParam().pattern, count);
+        TChart& chart = filled.chart;
+        TFastLineSeries* series = filled.series;
         const PointList::Reads before = series->Points().ReadsSoFar();
+        const int reducedBefore = series->LinesReduced();
         const PointList::Point middle = series->Points().At(count / 2);
-        series->AddXY(middle.x, middle.y, "", core::NoPointColor);
+        series->AddXY(middle.x, series->Points().FiniteBounds().maxY + 1, "", core::NoPointColor);
         chart.grab();
+        ASSERT_EQ(series->LinesReduced(), reducedBefore + 1);
+        ASSERT_GT(series->Points().ReadsSoFar().summaries, before.summaries) << "the whole line is reduced anew";
         const PointList::Reads after = series->Points().ReadsSoFar();
         const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
         EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * PointList::SubBlock) << count;
@@ -93,12 +107,9 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
 // and no summary of the list, however many it holds.
 TEST_P(EveryPattern, RepaintAfterPointsInsideTheAxesReadsNothingOfTheList) {
     constexpr std::size_t Count = 200'000;
-    TChart chart;
-    chart.resize(417, 377);
-    chart.SetLegendVisible(false);
-    auto* series = new TFastLineSeries(&chart);
-    Fill(GetParam().pattern, Count, [&](double x, double y) { series->AddXY(x, y, "", core::NoPointColor); });
-    chart.grab();
+    FilledChart filled(GetParam().pattern, Count);
+    TChart& chart = filled.chart;
+    TFastLineSeries* series = filled.series;
     const int framesBefore = chart.FramesDrawn();
     const PointList::Reads before = series->Points().ReadsSoFar();
     for (std::size_t i = 0; i < 100; ++i) {
