@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
-#include <type_traits>
 
 #include "ui/chart/Slabs.h"
 
@@ -50,12 +49,10 @@ constexpr std::size_t GrowthStep = 16;
 
 namespace {
 
-// Nothing to tear down at exit, so a list held by another static object
-// may still give its nodes back after this one's turn.
-static_assert(std::is_trivially_destructible_v<Slabs>);
-
+// Never destroyed, so that a list held by another static object may still
+// give its nodes back at exit.
 Slabs& NodeSlabs(std::size_t nodeSize) {
-    static Slabs slabs(nodeSize);
+    static Slabs& slabs = *new Slabs(nodeSize);
     return slabs;
 }
 

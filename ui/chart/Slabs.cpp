@@ -28,6 +28,14 @@ Slabs::Slabs(std::size_t objectSize)
                   ~(alignof(std::max_align_t) - 1)),
       perSlab_((SlabBytes - Slab::Header()) / objectSize_) {}
 
+Slabs::~Slabs() {
+    // Only the slab new objects go to can be empty and still held.
+    if (current_ != nullptr && current_->live == 0) {
+        current_->~Slab();
+        std::free(current_);
+    }
+}
+
 void* Slabs::Allocate() {
     const std::lock_guard lock(mutex_);
     const auto hasRoom = [&](const Slab* slab) { return slab->free != nullptr || slab->carved < perSlab_; };

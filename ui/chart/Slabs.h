@@ -12,6 +12,8 @@ namespace chart {
 class Slabs {
 public:
     explicit Slabs(std::size_t objectSize);
+    // Every object must have been given back.
+    ~Slabs();
     Slabs(const Slabs&) = delete;
     Slabs& operator=(const Slabs&) = delete;
 
