@@ -45,35 +45,44 @@ private:
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
 // Gathers the points that shape each pixel column, compared by their
-// values and mapped to pixels only when the line is drawn.
+// values and mapped to pixels only when the line is drawn. A column that a
+// break leads into is one piece: a run's summary joins everything after its
+// first break, so the columns come out the same however the points are
+// split into runs.
 class ColumnCollector {
 public:
-    explicit ColumnCollector(std::vector<ReducedLine::Column>& columns) : columns_(columns) {}
+    ColumnCollector(std::vector<ReducedLine::Column>& columns, bool afterBreak)
+        : columns_(columns), afterBreak_(afterBreak) {}
 
     void Add(const PointSummary::At& at, std::int64_t index) {
         if (columns_.empty() || !open_ || columns_.back().index != index) {
             columns_.push_back({index, at.position, PointSummary{}});
+            if (afterBreak_) columns_.back().points.AddBreak();
             open_ = true;
         }
         columns_.back().points.AddPlaced(at);
+        afterBreak_ = false;
     }
 
-    // A break before the first column changes nothing: a line starts there anyway.
+    // A break before the first column draws nothing: a line starts there anyway.
     void Break() {
         if (open_) columns_.back().points.AddBreak();
+        afterBreak_ = true;
     }
 
 private:
     std::vector<ReducedLine::Column>& columns_;
     bool open_ = false;
+    bool afterBreak_;
 };
 
 void Collect(const PointList& points,
              const Mapper& mapper,
              std::size_t begin,
              std::size_t end,
-             std::vector<ReducedLine::Column>& columns) {
-    ColumnCollector column(columns);
+             std::vector<ReducedLine::Column>& columns,
+             bool afterBreak) {
+    ColumnCollector column(columns, afterBreak);
     const auto whole = [&](const PointSummary& run, std::size_t start) {
         if (!run.AnyPlaced()) {
             if (run.broken) column.Break();
@@ -113,7 +122,7 @@ void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& map
 }  // namespace
 
 ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping) : mapping_(mapping) {
-    Collect(points, Mapper(mapping_), 0, points.Size(), columns_);
+    Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
 }
 
 bool ReducedLine::Update(const PointList& points, double lowX, double highX, std::size_t inserted) {
@@ -125,17 +134,20 @@ bool ReducedLine::Update(const PointList& points, double lowX, double highX, std
     const std::int64_t high = ColumnOf(mapper, highX);
     const auto byIndex = [](const Column& column, std::int64_t index) { return column.index < index; };
     // From the last column before the inserted points (breaks after its
-    // points may now follow an inserted one) to the first after them; its
+    // points may now follow an inserted one) to the second after them (an
+    // inserted point may now lead into the first instead of a break); its
     // points, and all later ones, moved on by `inserted`.
     auto first = std::lower_bound(columns_.begin(), columns_.end(), low, byIndex);
     if (first == columns_.begin()) return false;
     --first;
-    const auto after = std::upper_bound(
+    auto after = std::upper_bound(
         columns_.begin(), columns_.end(), high, [](std::int64_t index, const Column& c) { return index < c.index; });
+    if (after != columns_.end()) ++after;
     const std::size_t begin = first->start;
     const std::size_t end = after == columns_.end() ? points.Size() : after->start + inserted;
     std::vector<Column> fresh;
-    Collect(points, mapper, begin, end, fresh);
+    // Whether a break led into the first column: it is one piece then.
+    Collect(points, mapper, begin, end, fresh, !first->points.head.any);
     for (auto column = after; column != columns_.end(); ++column) column->start += inserted;
     const auto at = columns_.erase(first, after);
     columns_.insert(at, fresh.begin(), fresh.end());
