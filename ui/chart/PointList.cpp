@@ -63,7 +63,10 @@ void* PointList::Node::operator new(std::size_t size) {
     return NodeSlabs(sizeof(Node)).Allocate();
 }
 
-void PointList::Node::operator delete(void* node) noexcept { NodeSlabs(sizeof(Node)).Free(node); }
+void PointList::Node::operator delete(void* node, std::size_t size) noexcept {
+    if (size != sizeof(Node)) return ::operator delete(node);
+    NodeSlabs(sizeof(Node)).Free(node);
+}
 
 PointList::PointList() = default;
 PointList::~PointList() = default;

@@ -120,7 +120,7 @@ private:
         // Nodes come from slabs of their own, so that the summaries a repaint
         // reads lie together instead of each beside a leaf's points.
         static void* operator new(std::size_t size);
-        static void operator delete(void* node) noexcept;
+        static void operator delete(void* node, std::size_t size) noexcept;
     };
     struct Step {
         Node* node;

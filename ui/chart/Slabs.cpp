@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace chart {
 
@@ -26,7 +27,9 @@ struct Slabs::Slab {
 Slabs::Slabs(std::size_t objectSize)
     : objectSize_((std::max(objectSize, sizeof(void*)) + alignof(std::max_align_t) - 1) &
                   ~(alignof(std::max_align_t) - 1)),
-      perSlab_((SlabBytes - Slab::Header()) / objectSize_) {}
+      perSlab_((SlabBytes - Slab::Header()) / objectSize_) {
+    if (perSlab_ == 0) throw std::invalid_argument("objects too large for a slab");
+}
 
 Slabs::~Slabs() {
     // Only the slab new objects go to can be empty and still held.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "ui/chart/Slabs.h"
@@ -48,6 +49,11 @@ TEST(Slabs, KeepObjectsApartAndTogetherAndGiveSlabsBack) {
 
     for (void* object : objects) slabs.Free(object);
     EXPECT_LE(slabs.SlabsHeld(), 1u);
+}
+
+TEST(Slabs, RefuseObjectsThatDoNotFitInASlab) {
+    EXPECT_THROW(Slabs(Slabs::SlabBytes), std::invalid_argument);
+    EXPECT_NO_THROW(Slabs(Slabs::SlabBytes / 2));
 }
 
 }  // namespace
