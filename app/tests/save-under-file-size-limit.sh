@@ -5,7 +5,7 @@
 # and nothing left beside it. With the limit lifted, the next save succeeds.
 #
 # Usage: save-under-file-size-limit.sh PROGRAM FRESH_SAVE_FILE
-# Exits 77 (skipped) when Xvfb or xdotool is missing.
+# Exits 77 (skipped) when Xvfb, xdotool or prlimit is missing.
 set -euo pipefail
 program=$(realpath "$1")
 fresh=$(realpath "$2")
@@ -16,44 +16,10 @@ for tool in Xvfb xdotool prlimit; do
   fi
 done
 
-work=$(mktemp -d)
+source "$(dirname "$0")/x11-session.sh"
 folder=$work/folder  # the program's working folder, holding only the target
 mkdir "$folder"
-app=
-xvfb=
-cleanup() {
-  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Polls `condition` for up to `seconds`; fails at once when the program has ended.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local tries=$((seconds * 10))
-  while ! "$@"; do
-    if [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null; then
-      wait "$app" && status=0 || status=$?
-      app=
-      fail "the program ended (exit status $status) while waiting for $what"
-    fi
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for 30 "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+start_x_server
 
 old_bytes=$'37\n1  old  content  \n'
 printf '%s' "$old_bytes" >"$folder/x-y.txt"

@@ -14,36 +14,8 @@ for tool in Xvfb xdotool xprop; do
   fi
 done
 
-work=$(mktemp -d)
-app=
-xvfb=
-cleanup() {
-  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Polls `condition` for up to `seconds`.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local tries=$((seconds * 10))
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for 30 "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$0")/x11-session.sh"
+start_x_server
 
 # An icon theme that holds only the program's icon, as an installed package puts it.
 theme=$work/share/icons/hicolor

@@ -1,0 +1,42 @@
+# Sourced by the checks of the shipped program on a real X server: a work
+# folder, an X server of its own, and the program's process (the script puts
+# its PID in `app`), all three gone on exit; `fail` and `wait_for` for the
+# checks themselves.
+work=$(mktemp -d)
+app=
+xvfb=
+cleanup() {
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Polls `condition` for up to `seconds`; fails at once when the program has ended.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local tries=$((seconds * 10))
+  while ! "$@"; do
+    if [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null; then
+      wait "$app" && status=0 || status=$?
+      app=
+      fail "the program ended (exit status $status) while waiting for $what"
+    fi
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+start_x_server() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  wait_for 30 "the X server" test -s "$work/display"
+  export DISPLAY=":$(cat "$work/display")"
+}
