@@ -139,9 +139,10 @@ struct Op {
     PixelMapping mapping{};
 };
 
-// Runs `ops` on a fresh series; the index of the Line that differs from a
-// fresh reduction, or -1.
-int FirstDifference(const std::vector<Op>& ops) {
+// Runs `ops` on a fresh series; at each Line, `atLine(index, series,
+// mapping)` says whether to go on.
+template <typename AtLine>
+void Run(const std::vector<Op>& ops, AtLine&& atLine) {
     TFastLineSeries series(nullptr);
     PixelMapping mapping{};
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -157,12 +158,21 @@ int FirstDifference(const std::vector<Op>& ops) {
             mapping = op.mapping;
             break;
         case Op::Line:
-            if (!SameLines(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping)))
-                return static_cast<int>(i);
+            if (!atLine(i, series, static_cast<const PixelMapping&>(mapping))) return;
             break;
         }
     }
-    return -1;
+}
+
+// The index of the first Line of `ops` that differs from a fresh reduction, or -1.
+int FirstDifference(const std::vector<Op>& ops) {
+    int found = -1;
+    Run(ops, [&](std::size_t i, TFastLineSeries& series, const PixelMapping& mapping) {
+        if (SameLines(series.Line(mapping), ReduceToPixelColumns(series.Points(), mapping))) return true;
+        found = static_cast<int>(i);
+        return false;
+    });
+    return found;
 }
 
 // Leaves out what the failure does not need.
@@ -195,29 +205,17 @@ std::string Describe(const Polylines& lines) {
 
 // The two lines at the end of `ops`, which ends with the Line that differs.
 std::string Lines(const std::vector<Op>& ops) {
-    TFastLineSeries series(nullptr);
-    PixelMapping mapping{};
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const Op& op = ops[i];
-        switch (op.kind) {
-        case Op::Add:
-            series.AddXY(op.x, op.y, "", core::NoPointColor);
-            break;
-        case Op::Clear:
-            series.Clear();
-            break;
-        case Op::Axes:
-            mapping = op.mapping;
-            break;
-        case Op::Line:
-            if (i + 1 == ops.size())
-                return "kept:\n" + Describe(series.Line(mapping)) + "fresh:\n" +
-                       Describe(ReduceToPixelColumns(series.Points(), mapping));
+    std::string text;
+    Run(ops, [&](std::size_t i, TFastLineSeries& series, const PixelMapping& mapping) {
+        if (i + 1 < ops.size()) {
             series.Line(mapping);
-            break;
+            return true;
         }
-    }
-    return {};
+        text = "kept:\n" + Describe(series.Line(mapping)) + "fresh:\n" +
+               Describe(ReduceToPixelColumns(series.Points(), mapping));
+        return false;
+    });
+    return text;
 }
 
 std::string Describe(const std::vector<Op>& ops) {
