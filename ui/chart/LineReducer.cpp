@@ -125,23 +125,31 @@ ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping) :
     Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
 }
 
+bool ReducedLine::ColumnsFollowX() const {
+    const Mapper mapper(mapping_);
+    return mapper.x(1.0) > mapper.x(0.0);
+}
+
+std::vector<ReducedLine::Column>::iterator ReducedLine::ColumnFrom(std::int64_t index) {
+    return std::lower_bound(
+        columns_.begin(), columns_.end(), index, [](const Column& c, std::int64_t i) { return c.index < i; });
+}
+
 bool ReducedLine::Update(const PointList& points, double lowX, double highX, std::size_t inserted) {
     if (inserted == 0) return true;
-    const Mapper mapper(mapping_);
     // Columns must follow X for the inserted points to stay among their own.
-    if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
+    if (!ColumnsFollowX()) return false;
+    const Mapper mapper(mapping_);
     const std::int64_t low = ColumnOf(mapper, lowX);
     const std::int64_t high = ColumnOf(mapper, highX);
-    const auto byIndex = [](const Column& column, std::int64_t index) { return column.index < index; };
     // From the last column before the inserted points (breaks after its
     // points may now follow an inserted one) to the second after them (an
     // inserted point may now lead into the first instead of a break); its
     // points, and all later ones, moved on by `inserted`.
-    auto first = std::lower_bound(columns_.begin(), columns_.end(), low, byIndex);
+    auto first = ColumnFrom(low);
     if (first == columns_.begin()) return false;
     --first;
-    auto after = std::upper_bound(
-        columns_.begin(), columns_.end(), high, [](std::int64_t index, const Column& c) { return index < c.index; });
+    auto after = ColumnFrom(high + 1);
     if (after != columns_.end()) ++after;
     const std::size_t begin = first->start;
     const std::size_t end = after == columns_.end() ? points.Size() : after->start + inserted;
@@ -155,11 +163,9 @@ bool ReducedLine::Update(const PointList& points, double lowX, double highX, std
 }
 
 bool ReducedLine::Insert(const ChartPoint& point, std::size_t position) {
-    const Mapper mapper(mapping_);
-    if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
-    const std::int64_t index = ColumnOf(mapper, point.x);
-    auto column = std::lower_bound(
-        columns_.begin(), columns_.end(), index, [](const Column& c, std::int64_t i) { return c.index < i; });
+    if (!ColumnsFollowX()) return false;
+    const std::int64_t index = ColumnOf(Mapper(mapping_), point.x);
+    auto column = ColumnFrom(index);
     if (column == columns_.end() || column->index != index) {
         column = columns_.insert(column, Column{index, position, PointSummary{}});
         column->points.AddPlaced({point, position});

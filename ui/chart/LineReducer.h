@@ -66,6 +66,11 @@ public:
     };
 
 private:
+    // Whether columns follow X, as insertions need: not on an empty plot.
+    bool ColumnsFollowX() const;
+    // The first column whose index is not below `index`.
+    std::vector<Column>::iterator ColumnFrom(std::int64_t index);
+
     PixelMapping mapping_;
     std::vector<Column> columns_;  // in list order, so by ascending index
 };

@@ -45,10 +45,6 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
 // at the end of the list takes its whole capacity at once.
 constexpr std::size_t GrowthStep = 16;
 
-}  // namespace
-
-namespace {
-
 // Never destroyed, so that a list held by another static object may still
 // give its nodes back at exit.
 Slabs& NodeSlabs(std::size_t nodeSize) {

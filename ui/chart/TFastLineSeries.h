@@ -41,7 +41,8 @@ public:
 private:
     void Changed();  // tells the chart to draw anew
 
-    // The points inserted since the kept line was made, all placeable.
+    // The points inserted since the line was last drawn that the kept
+    // columns did not take in at once, all placeable.
     struct Inserted {
         std::size_t count = 0;
         double lowX = 0.0, highX = 0.0;
