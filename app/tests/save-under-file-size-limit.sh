@@ -9,14 +9,8 @@
 set -euo pipefail
 program=$(realpath "$1")
 fresh=$(realpath "$2")
-for tool in Xvfb xdotool prlimit; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (Debian packages xvfb, xdotool, util-linux)"
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/x11-session.sh"
+need_tools "xvfb, xdotool, util-linux" Xvfb xdotool prlimit
 folder=$work/folder  # the program's working folder, holding only the target
 mkdir "$folder"
 start_x_server

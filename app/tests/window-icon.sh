@@ -7,14 +7,8 @@
 set -euo pipefail
 program=$(realpath "$1")
 icon=$(realpath "$2")
-for tool in Xvfb xdotool xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (Debian packages xvfb, xdotool, x11-utils)"
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/x11-session.sh"
+need_tools "xvfb, xdotool, x11-utils" Xvfb xdotool xprop
 start_x_server
 
 # An icon theme that holds only the program's icon, as an installed package puts it.

@@ -1,7 +1,21 @@
 # Sourced by the checks of the shipped program on a real X server: a work
 # folder, an X server of its own, and the program's process (the script puts
 # its PID in `app`), all three gone on exit; `fail` and `wait_for` for the
-# checks themselves.
+# checks themselves; `need_tools` to skip when a tool is missing.
+
+# Exits 77 (skipped) unless every tool named is installed; `packages`
+# names the Debian packages that bring them.
+need_tools() {
+  local packages=$1
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed (Debian packages $packages)"
+      exit 77
+    fi
+  done
+}
+
 work=$(mktemp -d)
 app=
 xvfb=
