@@ -114,21 +114,21 @@ void TChart::paintEvent(QPaintEvent*) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     // A picture of another size or pixel ratio is of no use, whatever changed.
     if (frame_.size() != pixels || frame_.devicePixelRatio() != ratio) {
-        frame_ = QPixmap(pixels);
+        frame_ = QImage(pixels, QImage::Format_RGB32);
         frame_.setDevicePixelRatio(ratio);
         frameValid_ = false;
     }
     if (!frameValid_) {
-        QPainter framePainter(&frame_);
-        Draw(framePainter);
+        Draw();
         frameValid_ = true;
         ++framesDrawn_;
     }
-    QPainter(this).drawPixmap(0, 0, frame_);
+    QPainter(this).drawImage(0, 0, frame_);
 }
 
-void TChart::Draw(QPainter& painter) {
+void TChart::Draw() {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
+    QPainter painter(&frame_);
     painter.fillRect(rect(), look.ink.face);
 
     chart::PointList::Bounds bounds;
@@ -146,14 +146,25 @@ void TChart::Draw(QPainter& painter) {
 
     chart::DrawTitle(painter, layout, look);
     chart::DrawAxes(painter, layout, look);
-    if (layout.plotFits) {
-        painter.save();
-        painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
+    // The legend lies beside the plot, so the lines may come after it.
+    chart::DrawLegend(painter, layout, look);
+    if (!layout.plotFits) return;
+    const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
+    const bool raster = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines &&
+                        std::all_of(series_.begin(), series_.end(), [&](const TFastLineSeries* series) {
+                            return chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
+                        });
+    if (!raster) {
+        painter.setClipRect(clip);
         for (TFastLineSeries* series : series_) {
             painter.setPen(QPen(series->SeriesColor(), chart::colors::LineWidth));
             chart::DrawPolylines(painter, series->Line(layout.mapping));
         }
-        painter.restore();
+        return;
     }
-    chart::DrawLegend(painter, layout, look);
+    painter.end();
+    raster_.Begin(frame_, clip);
+    for (TFastLineSeries* series : series_)
+        raster_.Add(series->Line(layout.mapping), series->SeriesColor().rgba(), chart::colors::LineWidth);
+    raster_.End(frame_);
 }

@@ -2,13 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
 #include "core/Series.h"
 #include "ui/chart/ChartAccessible.h"
+#include "ui/chart/LineRaster.h"
 
 class TFastLineSeries;
 
@@ -48,11 +49,12 @@ private:
     void Leave(TFastLineSeries* series);
     // Something that shows in the picture changed: draw it anew at the next paint.
     void Invalidate();
-    void Draw(QPainter& painter);
+    void Draw();
 
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
-    QPixmap frame_;                         // the last picture, shown again while nothing changed
-    bool frameValid_ = false;               // cleared by Invalidate
+    QImage frame_;                          // the last picture, shown again while nothing changed
+    chart::LineRaster raster_;
+    bool frameValid_ = false;  // cleared by Invalidate
     int framesDrawn_ = 0;
     QString title_;
     QFont titleFont_;  // the widget's font when made

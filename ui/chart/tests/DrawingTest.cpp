@@ -3,13 +3,17 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "ui/chart/ChartColors.h"
+#include "ui/chart/LineRaster.h"
 #include "ui/chart/LineReducer.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
@@ -327,6 +331,150 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
     const QImage fast = Render(reduced, QSize(420, 360));
     EXPECT_EQ(PixelsWithoutNeighbour(full, fast), 0) << "every dot is drawn";
+}
+
+// The chart draws its lines with its own raster: the pixels must be those a
+// painter lights, to within one pixel, on plain and scaled screens, and
+// nothing outside the clip.
+struct RasterCase {
+    const char* name;
+    Polylines lines;
+};
+
+void PrintTo(const RasterCase& c, std::ostream* out) { *out << c.name; }
+
+Polylines DenseColumns() {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> y(5.0, 145.0);
+    std::uniform_real_distribution<double> within(0.0, 0.99);
+    QPolygonF line;
+    for (int column = 0; column < 200; ++column)
+        for (int i = 0; i < 4; ++i) line.append(QPointF(column + within(random), y(random)));
+    std::sort(line.begin(), line.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return {line};
+}
+
+Polylines SparseSlopes() {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> y(0.0, 150.0);
+    std::uniform_real_distribution<double> step(0.3, 12.0);
+    Polylines lines(3);
+    double x = 2.0;
+    for (QPolygonF& line : lines)
+        for (int i = 0; i < 12; ++i, x += step(random)) line.append(QPointF(x, y(random)));
+    return lines;
+}
+
+const RasterCase RasterCases[] = {
+    {"DenseColumns", DenseColumns()},
+    {"SparseSlopes", SparseSlopes()},
+    {"AxisAligned",
+     {{{20, 30}, {120, 30}},
+      {{40.5, 12.5}, {40.5, 140.5}},
+      {{60.9, 20.1}, {60.9, 80.9}},
+      {{30, 100.7}, {150.2, 100.7}}}},
+    {"Dots", {{{50, 50}}, {{70.5, 20.5}}, {{90.4, 60.6}, {90.4, 60.6}}, {{11, 11}}, {{179.6, 129.4}}}},
+    {"FarOutside",
+     {{{-1e7, -1e7}, {1e7, 1e7}}, {{-1e7, 75}, {95, 75}, {95, 1e7}}, {{100, -1e7}, {110, 1e7}}, {{-5, 5}, {250, 200}}}},
+};
+
+class LineRasterMatchesPainter : public ::testing::TestWithParam<std::tuple<RasterCase, qreal>> {};
+
+TEST_P(LineRasterMatchesPainter, WithinOnePixelAndInsideTheClip) {
+    const auto& [c, ratio] = GetParam();
+    const QRect clip(10, 10, 170, 120);
+    const auto blank = [&] {
+        QImage image(QSize(200, 150) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        return image;
+    };
+    QImage painted = blank();
+    {
+        QPainter painter(&painted);
+        painter.setClipRect(clip);
+        painter.setPen(QPen(Qt::black, colors::LineWidth));
+        DrawPolylines(painter, c.lines);
+    }
+    QImage rastered = blank();
+    ASSERT_TRUE(LineRaster::Suits(rastered, Qt::black, colors::LineWidth));
+    LineRaster raster;
+    raster.Begin(rastered, clip);
+    raster.Add(c.lines, QColor(Qt::black).rgb(), colors::LineWidth);
+    raster.End(rastered);
+    SavePicture(rastered, std::string("raster-") + c.name + "-" + std::to_string(ratio));
+
+    ASSERT_GT(CountPixels(painted, Qt::black), 0);
+    EXPECT_EQ(PixelsWithoutNeighbour(painted, rastered), 0);
+    EXPECT_EQ(PixelsWithoutNeighbour(rastered, painted), 0);
+    const QRect deviceClip(clip.topLeft() * ratio, clip.size() * ratio);
+    for (int y = 0; y < rastered.height(); ++y)
+        for (int x = 0; x < rastered.width(); ++x)
+            if (!deviceClip.contains(x, y)) {
+                ASSERT_FALSE(IsColor(rastered.pixel(x, y), Qt::black)) << x << "," << y;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         LineRasterMatchesPainter,
+                         ::testing::Combine(::testing::ValuesIn(RasterCases), ::testing::Values(1.0, 2.0)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) == 1.0 ? "" : "Scaled");
+                         });
+
+TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    LineRaster raster;
+    raster.Begin(image, QRect(0, 0, 100, 100));
+    raster.Add({{{10, 50}, {90, 50}}}, QColor(Qt::red).rgb(), 1.0);
+    raster.Add({{{50, 10}, {50, 90}}}, QColor(Qt::green).rgb(), 1.0);
+    raster.End(image);
+    EXPECT_TRUE(IsColor(image.pixel(50, 50), Qt::green));
+    EXPECT_TRUE(IsColor(image.pixel(20, 50), Qt::red));
+
+    image.fill(Qt::white);
+    raster.Begin(image, QRect(0, 0, 100, 100));
+    raster.Add({{{10, 20}, {90, 20}}, {{10, 80}, {90, 80}}}, QColor(Qt::blue).rgb(), 1.0);
+    raster.End(image);
+    EXPECT_EQ(CountPixels(image, Qt::blue), 2 * 81);
+    EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 2 * 81) << "nothing of the picture before";
+}
+
+// What the raster cannot draw as a painter would is left to the painter:
+// a translucent colour, or a pen that is not a whole number of device pixels.
+TEST(LineRaster, SuitsOnlyOpaqueWholePixelPensOn32BitImages) {
+    QImage plain(10, 10, QImage::Format_RGB32);
+    QImage scaled = plain;
+    scaled.setDevicePixelRatio(1.5);
+    QImage doubled = plain;
+    doubled.setDevicePixelRatio(2.0);
+    EXPECT_TRUE(LineRaster::Suits(plain, Qt::red, 1.0));
+    EXPECT_TRUE(LineRaster::Suits(doubled, Qt::red, 1.0));
+    EXPECT_FALSE(LineRaster::Suits(scaled, Qt::red, 1.0));
+    EXPECT_FALSE(LineRaster::Suits(plain, Qt::red, 1.5));
+    EXPECT_FALSE(LineRaster::Suits(plain, QColor(255, 0, 0, 128), 1.0));
+    EXPECT_FALSE(LineRaster::Suits(QImage(10, 10, QImage::Format_Indexed8), Qt::red, 1.0));
+}
+
+TEST(ChartPicture, TranslucentLineIsDrawnBlended) {
+    ChartWithTwoSeries chart;
+    for (int i = 0; i < 100; ++i) {
+        chart.red->AddXY(i, i, "", core::NoPointColor);
+        chart.green->AddXY(i, 2 * i, "", core::NoPointColor);
+    }
+    chart.red->SetSeriesColor(QColor(255, 0, 0, 128));
+    const QImage image = chart.Grab();
+    int reddish = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            reddish += pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60 ? 1 : 0;
+        }
+    EXPECT_EQ(CountPixels(image, Qt::red), 0) << "blended with what lies behind";
+    EXPECT_GT(reddish, 100);
+    EXPECT_GT(CountPixels(image, Qt::green), 100);
 }
 
 // A series keeps its reduced columns and, after insertions under the same
