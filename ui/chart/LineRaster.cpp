@@ -9,7 +9,11 @@ namespace chart {
 
 namespace {
 
-std::int64_t Floor(double value) { return static_cast<std::int64_t>(std::floor(value)); }
+// Without a library call: the values are pixels, far inside the range of int64.
+std::int64_t Floor(double value) {
+    const auto truncated = static_cast<std::int64_t>(value);
+    return truncated - (value < static_cast<double>(truncated) ? 1 : 0);
+}
 
 }  // namespace
 
@@ -107,21 +111,26 @@ void LineRaster::MarkSegment(double x0, double y0, double x1, double y1) {
     const std::int64_t first = std::max<std::int64_t>(Floor(y0), clip_.top() - reach);
     const std::int64_t last = std::min<std::int64_t>(Floor(y1), clip_.bottom() + reach);
     const double slope = (x1 - x0) / (y1 - y0);
-    // Rows that fall into one column are one run.
-    std::int64_t runColumn = 0;
-    std::int64_t runTop = first;
-    for (std::int64_t r = first; r <= last; ++r) {
-        const double at = std::clamp(static_cast<double>(r) + 0.5, y0, y1);
-        const std::int64_t column = Floor(x0 + (at - y0) * slope);
-        if (r == first) {
-            runColumn = column;
-        } else if (column != runColumn) {
-            MarkRun(runColumn, runTop, r - 1);
-            runColumn = column;
-            runTop = r;
+    const auto columnOf = [&](std::int64_t row) {
+        const double at = std::clamp(static_cast<double>(row) + 0.5, y0, y1);
+        return Floor(x0 + (at - y0) * slope);
+    };
+    // Rows that fall into one column are one run: the column changes with
+    // the row monotonically, so each run's end is found by bisection.
+    for (std::int64_t row = first; row <= last;) {
+        const std::int64_t column = columnOf(row);
+        std::int64_t low = row;
+        std::int64_t high = last;
+        while (low < high) {
+            const std::int64_t middle = low + (high - low + 1) / 2;
+            if (columnOf(middle) == column)
+                low = middle;
+            else
+                high = middle - 1;
         }
+        MarkRun(column, row, low);
+        row = low + 1;
     }
-    if (first <= last) MarkRun(runColumn, runTop, last);
 }
 
 void LineRaster::MarkRun(std::int64_t column, std::int64_t top, std::int64_t bottom) {
@@ -146,31 +155,36 @@ void LineRaster::MarkRun(std::int64_t column, std::int64_t top, std::int64_t bot
 
 void LineRaster::End(QImage& image) {
     const auto height = static_cast<std::size_t>(clip_.height());
+    const auto columns = static_cast<int>(tops_.size());
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    uchar* const origin = bits + clip_.top() * stride + clip_.left() * static_cast<qsizetype>(sizeof(QRgb));
-    for (std::size_t c = 0; c < tops_.size(); ++c) {
-        if (tops_[c] > bottoms_[c]) continue;
-        std::uint8_t* const cells = &mask_[c * height];
-        const auto top = static_cast<std::size_t>(tops_[c]);
-        const auto bottom = static_cast<std::size_t>(bottoms_[c]);
-        uchar* pixel = origin + static_cast<qsizetype>(c * sizeof(QRgb)) + static_cast<qsizetype>(top) * stride;
-        for (std::size_t r = top; r <= bottom; ++r, pixel += stride) {
-            // Most cells between two lines are empty: pass them eight at a time.
-            if (r % 8 == 0 && r + 8 <= bottom + 1) {
-                std::uint64_t eight = 0;
-                std::memcpy(&eight, cells + r, sizeof eight);
-                if (eight == 0) {
-                    r += 7;
-                    pixel += 7 * stride;
-                    continue;
-                }
-            }
-            if (cells[r] != 0) *reinterpret_cast<QRgb*>(pixel) = colors_[cells[r]];
+    // A few columns at a time, row by row: their cells of the mask stay in
+    // the cache while the image is written a row at a time.
+    constexpr int Band = 16;
+    for (int from = 0; from < columns; from += Band) {
+        const int to = std::min(columns, from + Band);
+        int top = clip_.height();
+        int bottom = -1;
+        for (int c = from; c < to; ++c) {
+            top = std::min(top, tops_[static_cast<std::size_t>(c)]);
+            bottom = std::max(bottom, bottoms_[static_cast<std::size_t>(c)]);
         }
-        std::memset(cells + top, 0, bottom - top + 1);
-        tops_[c] = clip_.height();
-        bottoms_[c] = -1;
+        for (int r = top; r <= bottom; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(bits + (clip_.top() + r) * stride) + clip_.left();
+            const std::uint8_t* cell = &mask_[static_cast<std::size_t>(from) * height + static_cast<std::size_t>(r)];
+            // Without a branch: which cells are marked follows no pattern.
+            for (int c = from; c < to; ++c, cell += height) line[c] = *cell != 0 ? colors_[*cell] : line[c];
+        }
+        for (int c = from; c < to; ++c) {
+            int& columnTop = tops_[static_cast<std::size_t>(c)];
+            int& columnBottom = bottoms_[static_cast<std::size_t>(c)];
+            if (columnTop <= columnBottom)
+                std::memset(&mask_[static_cast<std::size_t>(c) * height + static_cast<std::size_t>(columnTop)],
+                            0,
+                            static_cast<std::size_t>(columnBottom - columnTop + 1));
+            columnTop = clip_.height();
+            columnBottom = -1;
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 #include "ui/chart/LineReducer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 namespace chart {
 
@@ -121,7 +123,8 @@ void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& map
 
 }  // namespace
 
-ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping) : mapping_(mapping) {
+ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping)
+    : mapping_(mapping), covered_(points.Size()) {
     Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
 }
 
@@ -159,6 +162,7 @@ bool ReducedLine::Update(const PointList& points, double lowX, double highX, std
     for (auto column = after; column != columns_.end(); ++column) column->start += inserted;
     const auto at = columns_.erase(first, after);
     columns_.insert(at, fresh.begin(), fresh.end());
+    covered_ += inserted;
     return true;
 }
 
@@ -190,6 +194,185 @@ bool ReducedLine::Insert(const ChartPoint& point, std::size_t position) {
         if (point.y > piece.highest.point.y || (point.y == piece.highest.point.y && beforeHighest)) piece.highest = at;
     }
     for (auto later = column + 1; later != columns_.end(); ++later) ++later->start;
+    ++covered_;
+    return true;
+}
+
+namespace {
+
+using Column = ReducedLine::Column;
+
+// Makes the kept points' positions of a column of a line without breaks
+// those of now: insertions before it moved only its start.
+void Rebase(Column& column) {
+    PointSummary::Piece& piece = column.points.head;
+    const std::size_t moved = column.start - piece.first.position;
+    for (PointSummary::At* at : {&piece.first, &piece.lowest, &piece.highest, &piece.last}) at->position += moved;
+}
+
+// Puts `column` after the last of `columns`, or into it when they share an index.
+void Join(std::vector<Column>& columns, const Column& column) {
+    if (columns.empty() || columns.back().index != column.index) {
+        columns.push_back(column);
+        return;
+    }
+    PointSummary& into = columns.back().points;
+    PointSummary::Replay(
+        column.points, 0, [&](const PointSummary::At& at) { into.AddPlaced(at); }, [&] { into.AddBreak(); });
+}
+
+// How many points a column edge may pass over and still be followed by
+// reading those points alone.
+constexpr std::size_t FewPoints = 16;
+
+// The points at the front of [begin, end) that fall into column `index`,
+// and the one after them, when there are at most FewPoints of them.
+struct Front {
+    bool found = false;
+    std::array<PointSummary::At, FewPoints + 1> kept{};
+    std::size_t count = 0;
+    PointSummary::At next{};
+
+    // False once there are more than FewPoints.
+    bool Add(const PointSummary::At& at) {
+        kept[count++] = at;
+        return count <= FewPoints;
+    }
+    std::span<const PointSummary::At> Points() const { return {kept.data(), count}; }
+};
+
+Front FrontIn(
+    const PointList& points, const Mapper& mapper, std::size_t begin, std::int64_t index, PointList::Hint& leaf) {
+    Front front;
+    std::size_t position = begin;
+    points.VisitFrom(
+        begin,
+        [&](const ChartPoint& point) {
+            if (ColumnOf(mapper, point.x) != index) {
+                front.found = true;
+                front.next = {point, position};
+                return false;
+            }
+            return front.Add({point, position++});
+        },
+        &leaf);
+    return front;
+}
+
+// The same at the back of [begin, end), from its last point down.
+Front BackIn(
+    const PointList& points, const Mapper& mapper, std::size_t end, std::int64_t index, PointList::Hint& leaf) {
+    Front back;
+    std::size_t position = end - 1;
+    points.VisitBackFrom(
+        end - 1,
+        [&](const ChartPoint& point) {
+            if (ColumnOf(mapper, point.x) != index) {
+                back.found = true;
+                back.next = {point, position};
+                return false;
+            }
+            return back.Add({point, position--});
+        },
+        &leaf);
+    std::reverse(back.kept.begin(), back.kept.begin() + static_cast<std::ptrdiff_t>(back.count));
+    return back;
+}
+
+Column ColumnOfPoints(std::int64_t index, std::span<const PointSummary::At> points) {
+    Column column{index, points.front().position, PointSummary{}};
+    for (const PointSummary::At& at : points) column.points.AddPlaced(at);
+    return column;
+}
+
+// A column whose points now fall into columns `low` and `low + 1`, parted
+// at a few points at either end, when they hold neither its lowest nor its
+// highest point. False when that is not so. `endLeaf` is the hint for the
+// point at `end`, where the next column starts.
+bool Part(const PointList& points,
+          const Mapper& mapper,
+          Column& column,
+          std::size_t end,
+          PointList::Hint& endLeaf,
+          std::int64_t low,
+          std::vector<Column>& into) {
+    const PointSummary::Piece& piece = column.points.head;
+    const Front front = FrontIn(points, mapper, column.start, low, column.leaf);
+    if (front.found && front.next.position < piece.lowest.position + 1 &&
+        front.next.position < piece.highest.position + 1) {
+        Column moved = ColumnOfPoints(low, front.Points());
+        moved.leaf = column.leaf;
+        Join(into, moved);
+        Column rest = column;
+        rest.index = low + 1;
+        rest.start = front.next.position;
+        rest.points.head.first = front.next;
+        into.push_back(rest);
+        return true;
+    }
+    const Front back = BackIn(points, mapper, end, low + 1, endLeaf);
+    if (back.found && back.next.position >= piece.lowest.position && back.next.position >= piece.highest.position) {
+        Column kept = column;
+        kept.index = low;
+        kept.points.head.last = back.next;
+        Join(into, kept);
+        into.push_back(ColumnOfPoints(low + 1, back.Points()));
+        into.back().leaf = endLeaf;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
+    const Mapper mapper(mapping);
+    if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
+    // A plot moved or resized moves every column edge by whole pixels, far
+    // into the columns: a new reduction reads less.
+    if (mapping.plot.left() != mapping_.plot.left() || mapping.plot.width() != mapping_.plot.width()) return false;
+    for (const Column& column : columns_)
+        if (column.points.broken || !column.points.head.any) return false;
+    std::vector<Column> fresh;
+    fresh.reserve(columns_.size() + 1);
+    const auto collect = [&](std::size_t begin, std::size_t end) {
+        std::vector<Column> part;
+        Collect(points, mapper, begin, end, part, false);
+        for (const Column& column : part) Join(fresh, column);
+    };
+    // Columns that must be read again are read together, so that the edge
+    // between two of them is read once, as in a new reduction.
+    constexpr std::size_t None = ~std::size_t{0};
+    std::size_t unread = None;
+    const auto readUnread = [&](std::size_t end) {
+        if (unread != None) collect(unread, end);
+        unread = None;
+    };
+    PointList::Hint afterAll;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        Rebase(column);
+        const std::size_t end = i + 1 < columns_.size() ? columns_[i + 1].start : covered_;
+        const std::int64_t first = ColumnOf(mapper, column.points.head.first.point.x);
+        const std::int64_t last = ColumnOf(mapper, column.points.head.last.point.x);
+        if (first == last) {
+            readUnread(column.start);
+            column.index = first;
+            Join(fresh, column);
+            continue;
+        }
+        if (last == first + 1) {
+            readUnread(column.start);
+            PointList::Hint& endLeaf = i + 1 < columns_.size() ? columns_[i + 1].leaf : afterAll;
+            if (Part(points, mapper, column, end, endLeaf, first, fresh)) continue;
+        }
+        if (unread == None) unread = column.start;
+    }
+    if (unread == None) unread = covered_;
+    readUnread(points.Size());
+    columns_ = std::move(fresh);
+    mapping_ = mapping;
+    covered_ = points.Size();
     return true;
 }
 

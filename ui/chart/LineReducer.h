@@ -45,16 +45,21 @@ public:
     // reduction can do that.
     bool Update(const PointList& points, double lowX, double highX, std::size_t inserted);
     // Takes in one placeable point that went into the list at `position`,
-    // without reading the list: exact only while the list holds no point
-    // that breaks the line. False when the columns cannot follow X.
+    // with X within the X axis, without reading the list: exact only while
+    // the list holds no point that breaks the line. False when the columns
+    // cannot follow X.
     bool Insert(const ChartPoint& point, std::size_t position);
+    // Moves the columns to `mapping` and takes in the points appended to the
+    // list since (those after Covered()), while the list holds no point that
+    // breaks the line. Columns are by X alone, so a new Y axis keeps them as
+    // they are; under a new X axis a column is read again only where a
+    // column edge now falls among its points, and then mostly only the few
+    // points that change sides. False when only a new reduction can do that.
+    bool Remap(const PointList& points, const PixelMapping& mapping);
 
     const PixelMapping& Mapping() const { return mapping_; }
-    // Whether `point` lies within the axes: one outside changes them.
-    bool Covers(const ChartPoint& point) const {
-        return point.x >= mapping_.x.Low() && point.x <= mapping_.x.High() && point.y >= mapping_.y.Low() &&
-               point.y <= mapping_.y.High();
-    }
+    // The points of the list the columns hold: the first Covered().
+    std::size_t Covered() const { return covered_; }
     Polylines Lines() const;
 
     // The points of one pixel column that shape the line, with the breaks
@@ -63,6 +68,7 @@ public:
         std::int64_t index;
         std::size_t start;
         PointSummary points;
+        PointList::Hint leaf{};  // of its first point, once looked for
     };
 
 private:
@@ -73,6 +79,7 @@ private:
 
     PixelMapping mapping_;
     std::vector<Column> columns_;  // in list order, so by ascending index
+    std::size_t covered_ = 0;
 };
 
 // Draws the lines with the painter's pen; a line that stays on one spot

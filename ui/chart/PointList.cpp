@@ -75,6 +75,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     Node* node = root_.get();
     std::size_t position = 0;
     const bool atEnd = node->count == 0 || !(x < node->lastX);
+    if (!atEnd) ++layout_;
     while (!node->leaf) {
         std::size_t child = node->children.size() - 1;
         if (!atEnd)
@@ -253,6 +254,7 @@ void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<N
 
 void PointList::Clear() {
     root_.reset();
+    ++layout_;
     bounds_ = Bounds{};
 }
 
@@ -270,6 +272,23 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
     }
     offset = position;
     return node;
+}
+
+const PointList::Node& PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
+    if (hint != nullptr && hint->layout_ == layout_) {
+        const auto* leaf = static_cast<const Node*>(hint->leaf_);
+        if (position >= hint->start_ && position - hint->start_ < leaf->points.size()) {
+            offset = position - hint->start_;
+            return *leaf;
+        }
+    }
+    const Node* leaf = Locate(position, offset);
+    if (hint != nullptr) {
+        hint->leaf_ = leaf;
+        hint->start_ = position - offset;
+        hint->layout_ = layout_;
+    }
+    return *leaf;
 }
 
 PointList::Point PointList::At(std::size_t position) const {

@@ -66,6 +66,42 @@ public:
         WalkNodeRange(*root_, 0, begin, end, whole, each);
     }
 
+    // Where a visit last found its leaf, so that the next visit near it
+    // needs no descent while only appends at the end changed the list.
+    class Hint {
+        friend class PointList;
+        const void* leaf_ = nullptr;
+        std::size_t start_ = 0;  // the position of the leaf's first point
+        std::uint64_t layout_ = 0;
+    };
+
+    // Calls visit(const Point&) for the points from `position` on, in list
+    // order, until it returns false or the list ends; backwards from
+    // `position` down to the first point with VisitBackFrom.
+    template <typename Visit>
+    void VisitFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
+        while (position < Size()) {
+            std::size_t offset = 0;
+            const Node& leaf = LeafOf(position, offset, hint);
+            for (; offset < leaf.points.size(); ++offset, ++position) {
+                ++reads_.points;
+                if (!visit(leaf.points[offset])) return;
+            }
+        }
+    }
+    template <typename Visit>
+    void VisitBackFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
+        // Past the first point, position wraps round to beyond the end.
+        while (position < Size()) {
+            std::size_t offset = 0;
+            const Node& leaf = LeafOf(position, offset, hint);
+            for (std::size_t left = offset + 1; left > 0; --left, --position) {
+                ++reads_.points;
+                if (!visit(leaf.points[left - 1])) return;
+            }
+        }
+    }
+
     // What reading for drawing has looked at so far: points read one by one
     // and summaries read, also to bring summaries up to date.
     struct Reads {
@@ -196,6 +232,7 @@ private:
     }
 
     const Node* Locate(std::size_t position, std::size_t& offset) const;
+    const Node& LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
     void PutIntoLeaf(Node& leaf,
                      std::size_t offset,
                      const Point& point,
@@ -208,6 +245,9 @@ private:
 
     std::unique_ptr<Node> root_;
     std::vector<Step> path_;  // of the insertion under way, root first
+    // Changes whenever points may have moved to other leaves or positions:
+    // on every insertion but those at the end, and on Clear.
+    std::uint64_t layout_ = 1;
     Bounds bounds_;
     mutable Reads reads_;
 };

@@ -150,21 +150,27 @@ void TChart::Draw() {
     chart::DrawLegend(painter, layout, look);
     if (!layout.plotFits) return;
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
-    const bool raster = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines &&
-                        std::all_of(series_.begin(), series_.end(), [&](const TFastLineSeries* series) {
-                            return chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
-                        });
-    if (!raster) {
+    std::vector<const chart::Polylines*> lines;
+    qsizetype points = 0;
+    bool suits = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
+    for (TFastLineSeries* series : series_) {
+        lines.push_back(&series->Line(layout.mapping));
+        for (const QPolygonF& line : *lines.back()) points += line.size();
+        suits = suits && chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
+    }
+    // A painter draws a few lines faster than the raster passes over the
+    // plot; dense lines are the raster's.
+    if (!suits || points < 2 * layout.plot.width()) {
         painter.setClipRect(clip);
-        for (TFastLineSeries* series : series_) {
-            painter.setPen(QPen(series->SeriesColor(), chart::colors::LineWidth));
-            chart::DrawPolylines(painter, series->Line(layout.mapping));
+        for (std::size_t i = 0; i < series_.size(); ++i) {
+            painter.setPen(QPen(series_[i]->SeriesColor(), chart::colors::LineWidth));
+            chart::DrawPolylines(painter, *lines[i]);
         }
         return;
     }
     painter.end();
     raster_.Begin(frame_, clip);
-    for (TFastLineSeries* series : series_)
-        raster_.Add(series->Line(layout.mapping), series->SeriesColor().rgba(), chart::colors::LineWidth);
+    for (std::size_t i = 0; i < series_.size(); ++i)
+        raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);
     raster_.End(frame_);
 }

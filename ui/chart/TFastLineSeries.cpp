@@ -22,12 +22,18 @@ int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::T
     unordered_ = unordered_ || std::isnan(x);
     broken_ = broken_ || !chart::ChartPoint::Placeable(point);
     lineCurrent_ = false;
-    // A point outside the axes changes them: the kept columns are of no use.
-    if (unordered_ || !chart::ChartPoint::Placeable(point) || (reduced_ && !reduced_->Covers(point))) {
+    if (!reduced_) {
+        // Reduced afresh when next drawn.
+    } else if (unordered_ || !chart::ChartPoint::Placeable(point) || x < reduced_->Mapping().x.Low()) {
         reduced_.reset();
-    } else if (reduced_ && !broken_ && inserted_.count == 0 && reduced_->Insert(point, position)) {
-        // The kept columns took the point in.
-    } else if (reduced_) {
+    } else if (x > reduced_->Mapping().x.High()) {
+        // Appended past the X axis: the columns move to the new axis and take
+        // it in when next drawn, while nothing breaks the line.
+        if (broken_ || position + 1 != points_.Size()) reduced_.reset();
+    } else if (!broken_) {
+        // Within the X axis the point goes straight into its column.
+        if (!reduced_->Insert(point, position)) reduced_.reset();
+    } else {
         inserted_.lowX = inserted_.count == 0 ? x : std::min(inserted_.lowX, x);
         inserted_.highX = inserted_.count == 0 ? x : std::max(inserted_.highX, x);
         ++inserted_.count;
@@ -63,8 +69,12 @@ QColor TFastLineSeries::SeriesColor() const { return color_; }
 const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
     const bool kept = reduced_ && reduced_->Mapping() == mapping;
     if (kept && lineCurrent_) return line_;
-    if (!kept || !reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count))
-        reduced_.emplace(points_, mapping);
+    bool current = false;
+    if (kept && reduced_->Covered() + inserted_.count == points_.Size())
+        current = reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count);
+    else if (reduced_ && !broken_)
+        current = reduced_->Remap(points_, mapping);
+    if (!current) reduced_.emplace(points_, mapping);
     inserted_ = Inserted{};
     line_ = reduced_->Lines();
     lineCurrent_ = true;

@@ -90,8 +90,9 @@ public:
         }
     }
 
-    // Axes that fit the points, as the chart makes them, or any others.
-    PixelMapping Mapping(const PointList& points) {
+    // Axes that fit the points, as the chart makes them, or any others; on
+    // the plot of `previous` or another.
+    PixelMapping Mapping(const PointList& points, const PixelMapping& previous) {
         const PointList::Bounds& b = points.FiniteBounds();
         AxisScale x = AxisScale::Fit(b.any, b.minX, b.maxX), y = AxisScale::Fit(b.any, b.minY, b.maxY);
         switch (Below(8)) {
@@ -118,6 +119,7 @@ public:
             break;  // reversed
         }
         if (Chance(0.2)) y = AxisScale::Fit(true, -DBL_MAX, DBL_MAX);
+        if (Chance(0.5)) return {x, y, previous.plot};
         static constexpr double Widths[] = {350, 350, 350, 1000, 7, 1, 0.5, 0, -40, 3e7};
         const double width = Widths[Below(std::size(Widths))];
         return {x, y, QRectF(Between(-5, 40), 20.25, width, Chance(0.9) ? 300 : 0)};
@@ -240,15 +242,17 @@ std::string Describe(const std::vector<Op>& ops) {
 }
 
 // One sequence: AddXY in bursts, Line after some, Clear now and then, the
-// axes kept for a while and then changed. Tame sequences keep to finite
-// values, so that the kept columns take points one by one.
+// axes kept for a while and then changed, and runs of points appended past
+// the X axis, each drawn on axes grown to fit, as a chart does. Tame
+// sequences keep to finite values, so that the kept columns take points
+// one by one.
 std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
     Sequence s(seed);
     PointList points;  // for the axes that fit them
     std::vector<double> xs, ys;
     std::vector<Op> ops;
     const bool tame = s.Chance(0.5);
-    PixelMapping mapping = s.Mapping(points);
+    PixelMapping mapping = s.Mapping(points, {});
     ops.push_back({Op::Axes, 0, 0, mapping});
     for (int step = 0; step < steps; ++step) {
         const int op = s.Below(100);
@@ -258,8 +262,25 @@ std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
             ys.clear();
             ops.push_back({Op::Clear});
         } else if (op < 10) {
-            mapping = s.Mapping(points);
+            mapping = s.Mapping(points, mapping);
             ops.push_back({Op::Axes, 0, 0, mapping});
+        } else if (op < 15 && points.FiniteBounds().any) {
+            const PointList::Bounds& b = points.FiniteBounds();
+            const double gap = s.Chance(0.5) ? 1.0 : (b.maxX - b.minX) * s.Between(0, 0.05);
+            for (int i = s.Below(40); i >= 0; --i) {
+                const double x = points.FiniteBounds().maxX + gap * s.Between(0.5, 1.5);
+                const double y = s.Chance(0.9) ? s.Between(b.minY, b.maxY) : s.Value(mapping.y, 300, ys, !tame);
+                points.Insert(x, y, "", core::NoPointColor);
+                xs.push_back(x);
+                ys.push_back(y);
+                ops.push_back({Op::Add, x, y});
+                const PointList::Bounds& now = points.FiniteBounds();
+                mapping = {AxisScale::Fit(now.any, now.minX, now.maxX),
+                           AxisScale::Fit(now.any, now.minY, now.maxY),
+                           mapping.plot};
+                ops.push_back({Op::Axes, 0, 0, mapping});
+                if (s.Chance(0.7)) ops.push_back({Op::Line});
+            }
         } else if (op < 70) {
             const int burst = s.Chance(0.1) ? s.Below(300) : 1 + s.Below(3);
             const bool wild = !tame && s.Chance(0.3);
@@ -276,6 +297,43 @@ std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
         }
     }
     return ops;
+}
+
+// A line that grows past its X axis, drawn on axes fitted to it after each
+// point, with points put into the middle now and then: the columns follow
+// the axes reading the few points that change columns, found again near
+// where they were last, while the points before them stay in place.
+TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> y(-100.0, 100.0);
+    std::vector<Op> ops;
+    PointList points;
+    const auto add = [&](double x) {
+        const double value = y(random);
+        points.Insert(x, value, "", core::NoPointColor);
+        ops.push_back({Op::Add, x, value});
+    };
+    const auto draw = [&] {
+        const PointList::Bounds& b = points.FiniteBounds();
+        ops.push_back({Op::Axes,
+                       0,
+                       0,
+                       {AxisScale::Fit(true, b.minX, b.maxX),
+                        AxisScale::Fit(true, b.minY, b.maxY),
+                        QRectF(30.5, 20.25, 350, 300)}});
+        ops.push_back({Op::Line});
+    };
+    for (int i = 0; i < 5000; ++i) add(i);
+    draw();
+    for (int i = 0; i < 60; ++i) {
+        add(points.FiniteBounds().maxX + 1);
+        draw();
+        if (i % 3 == 0) {
+            add(std::uniform_real_distribution<double>(0, 2500)(random));
+            draw();
+        }
+    }
+    EXPECT_EQ(FirstDifference(ops), -1) << Describe(Shrink(ops));
 }
 
 // Every run of the test takes new seeds, so that --gtest_repeat searches on.

@@ -22,6 +22,7 @@ enum class Pattern { Appended, PlotRuns, ShuffledX, RandomY };
 struct PatternCase {
     const char* name;
     Pattern pattern;
+    bool rough;  // the lowest and highest point of a pixel column lie inside it
 };
 
 void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
@@ -79,10 +80,11 @@ struct FilledChart {
     }
 };
 
-// After one more point that changes the axes (above every Y, in the middle
-// of X), a repaint reads the leaf that changed and, per edge of a pixel
-// column, the summaries down to one block of points: the same however many
-// points the series holds.
+// After one more point that moves the plot (far above every Y, so that the
+// Y labels widen, in the middle of X), a repaint reduces the line anew: it
+// reads the leaf that changed and, per edge of a pixel column, the
+// summaries down to one block of points, the same however many points the
+// series holds.
 TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummaries) {
     for (const std::size_t count : {100'000u, 2'000'000u}) {
         FilledChart filled(GetParam().pattern, count);
@@ -91,7 +93,7 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
         const PointList::Reads before = series->Points().ReadsSoFar();
         const int reducedBefore = series->LinesReduced();
         const PointList::Point middle = series->Points().At(count / 2);
-        series->AddXY(middle.x, series->Points().FiniteBounds().maxY + 1, "", core::NoPointColor);
+        series->AddXY(middle.x, series->Points().FiniteBounds().maxY + 1e9, "", core::NoPointColor);
         chart.grab();
         ASSERT_EQ(series->LinesReduced(), reducedBefore + 1);
         ASSERT_GT(series->Points().ReadsSoFar().summaries, before.summaries) << "the whole line is reduced anew";
@@ -99,6 +101,35 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
         const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
         EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * PointList::SubBlock) << count;
         EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointList::Fanout) << count;
+    }
+}
+
+// A point appended past the X axis (as a growing record adds) widens it a
+// little: the columns move with it, and the repaint reads only the few
+// points where a column edge now falls among the points of a column. Where
+// those take a column's lowest or highest point with them (a smooth line
+// is lowest and highest at the ends of its columns), it reads that column
+// again, never more than a new reduction would.
+TEST_P(EveryPattern, RepaintAfterOnePointAppendedPastTheAxisReadsAFewPointsPerColumn) {
+    // Sizes whose X labels stay as they are: a new, wider label moves the
+    // plot, and the line is reduced anew.
+    for (const std::size_t count : {123'457u, 2'000'001u}) {
+        FilledChart filled(GetParam().pattern, count);
+        TChart& chart = filled.chart;
+        TFastLineSeries* series = filled.series;
+        const PointList::Bounds bounds = series->Points().FiniteBounds();
+        const int reducedBefore = series->LinesReduced();
+        for (int i = 1; i <= 20; ++i) {
+            const PointList::Reads before = series->Points().ReadsSoFar();
+            series->AddXY(bounds.maxX + i, (bounds.minY + bounds.maxY) / 2, "", core::NoPointColor);
+            chart.grab();
+            const PointList::Reads after = series->Points().ReadsSoFar();
+            const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
+            const std::size_t perEdge = GetParam().rough ? 4 : PointList::SubBlock;
+            EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * perEdge) << count << " " << i;
+            EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointList::Fanout) << count;
+        }
+        EXPECT_EQ(series->LinesReduced(), reducedBefore + 20) << "a line for each point";
     }
 }
 
@@ -125,10 +156,10 @@ TEST_P(EveryPattern, RepaintAfterPointsInsideTheAxesReadsNothingOfTheList) {
 
 INSTANTIATE_TEST_SUITE_P(Cases,
                          EveryPattern,
-                         ::testing::Values(PatternCase{"Appended", Pattern::Appended},
-                                           PatternCase{"PlotRuns", Pattern::PlotRuns},
-                                           PatternCase{"ShuffledX", Pattern::ShuffledX},
-                                           PatternCase{"RandomY", Pattern::RandomY}),
+                         ::testing::Values(PatternCase{"Appended", Pattern::Appended, false},
+                                           PatternCase{"PlotRuns", Pattern::PlotRuns, true},
+                                           PatternCase{"ShuffledX", Pattern::ShuffledX, true},
+                                           PatternCase{"RandomY", Pattern::RandomY, true}),
                          [](const ::testing::TestParamInfo<PatternCase>& param) {
                              return std::string(param.param.name);
                          });
