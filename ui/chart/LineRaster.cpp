@@ -61,12 +61,25 @@ void LineRaster::Mark(const QPolygonF& line) {
         MarkDot(device(line.front()));
         return;
     }
+    // Segments within one column (most of a dense line) make one run.
     QPointF from = device(line.front());
+    std::int64_t runColumn = Floor(from.x());
+    double runTop = from.y();
+    double runBottom = from.y();
     for (qsizetype i = 1; i < line.size(); ++i) {
         const QPointF to = device(line[i]);
-        MarkSegment(from.x(), from.y(), to.x(), to.y());
+        if (Floor(to.x()) == runColumn) {
+            runTop = std::min(runTop, to.y());
+            runBottom = std::max(runBottom, to.y());
+        } else {
+            MarkRun(runColumn, Floor(runTop), Floor(runBottom));
+            MarkSegment(from.x(), from.y(), to.x(), to.y());
+            runColumn = Floor(to.x());
+            runTop = runBottom = to.y();
+        }
         from = to;
     }
+    MarkRun(runColumn, Floor(runTop), Floor(runBottom));
 }
 
 // A painter draws a lone point one pixel wide at its nearest pixel, and a

@@ -349,6 +349,15 @@ bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
         unread = None;
     };
     PointList::Hint afterAll;
+    // The points at both ends of a column that may part: their reads wait
+    // for memory together rather than one after another.
+    for (std::size_t i = 0; i + 1 < columns_.size(); ++i) {
+        const Column& column = columns_[i];
+        if (ColumnOf(mapper, column.points.head.first.point.x) == ColumnOf(mapper, column.points.head.last.point.x))
+            continue;
+        points.Prefetch(column.start, column.leaf);
+        points.Prefetch(columns_[i + 1].start - 1, columns_[i + 1].leaf);
+    }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         Rebase(column);

@@ -164,8 +164,10 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
 void PointList::PutIntoLeaf(
     Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
     std::vector<Point>& points = leaf.points;
-    if (points.size() == points.capacity())
+    if (points.size() == points.capacity()) {
+        ++layout_;  // the points move
         points.reserve(atListEnd ? LeafCapacity : std::min(LeafCapacity, points.size() + GrowthStep));
+    }
     InsertAt(points, offset, point);
     if (offset + 1 == points.size()) leaf.lastX = point.x;
     ++leaf.count;
@@ -274,21 +276,25 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
     return node;
 }
 
-const PointList::Node& PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
-    if (hint != nullptr && hint->layout_ == layout_) {
-        const auto* leaf = static_cast<const Node*>(hint->leaf_);
-        if (position >= hint->start_ && position - hint->start_ < leaf->points.size()) {
-            offset = position - hint->start_;
-            return *leaf;
-        }
+std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
+    if (hint != nullptr && hint->layout_ == layout_ && position >= hint->start_ &&
+        position - hint->start_ < hint->count_) {
+        offset = position - hint->start_;
+        return {hint->points_, hint->count_};
     }
     const Node* leaf = Locate(position, offset);
     if (hint != nullptr) {
-        hint->leaf_ = leaf;
+        hint->points_ = leaf->points.data();
+        hint->count_ = leaf->points.size();
         hint->start_ = position - offset;
         hint->layout_ = layout_;
     }
-    return *leaf;
+    return {leaf->points.data(), leaf->points.size()};
+}
+
+void PointList::Prefetch(std::size_t position, const Hint& hint) const {
+    if (hint.layout_ == layout_ && position >= hint.start_ && position - hint.start_ < hint.count_)
+        __builtin_prefetch(hint.points_ + (position - hint.start_));
 }
 
 PointList::Point PointList::At(std::size_t position) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,9 @@ public:
     // needs no descent while only appends at the end changed the list.
     class Hint {
         friend class PointList;
-        const void* leaf_ = nullptr;
-        std::size_t start_ = 0;  // the position of the leaf's first point
+        const Point* points_ = nullptr;  // of the leaf, which keeps them in place
+        std::size_t count_ = 0;          // then; only the last leaf grows
+        std::size_t start_ = 0;          // the position of the leaf's first point
         std::uint64_t layout_ = 0;
     };
 
@@ -82,22 +84,25 @@ public:
     void VisitFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
         while (position < Size()) {
             std::size_t offset = 0;
-            const Node& leaf = LeafOf(position, offset, hint);
-            for (; offset < leaf.points.size(); ++offset, ++position) {
+            const std::span<const Point> leaf = LeafOf(position, offset, hint);
+            for (; offset < leaf.size(); ++offset, ++position) {
                 ++reads_.points;
-                if (!visit(leaf.points[offset])) return;
+                if (!visit(leaf[offset])) return;
             }
         }
     }
+    // Asks the cache for the point at `position` when `hint` still knows its
+    // leaf, so that visits of many far-apart points wait for memory together.
+    void Prefetch(std::size_t position, const Hint& hint) const;
     template <typename Visit>
     void VisitBackFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
         // Past the first point, position wraps round to beyond the end.
         while (position < Size()) {
             std::size_t offset = 0;
-            const Node& leaf = LeafOf(position, offset, hint);
+            const std::span<const Point> leaf = LeafOf(position, offset, hint);
             for (std::size_t left = offset + 1; left > 0; --left, --position) {
                 ++reads_.points;
-                if (!visit(leaf.points[left - 1])) return;
+                if (!visit(leaf[left - 1])) return;
             }
         }
     }
@@ -232,7 +237,8 @@ private:
     }
 
     const Node* Locate(std::size_t position, std::size_t& offset) const;
-    const Node& LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
+    // The points of the leaf that holds `position`, and its offset there.
+    std::span<const Point> LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
     void PutIntoLeaf(Node& leaf,
                      std::size_t offset,
                      const Point& point,
@@ -245,8 +251,9 @@ private:
 
     std::unique_ptr<Node> root_;
     std::vector<Step> path_;  // of the insertion under way, root first
-    // Changes whenever points may have moved to other leaves or positions:
-    // on every insertion but those at the end, and on Clear.
+    // Changes whenever points may have moved in memory or to other
+    // positions: on every insertion but those at the end into room already
+    // there, and on Clear.
     std::uint64_t layout_ = 1;
     Bounds bounds_;
     mutable Reads reads_;

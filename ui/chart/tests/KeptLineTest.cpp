@@ -300,9 +300,9 @@ std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
 }
 
 // A line that grows past its X axis, drawn on axes fitted to it after each
-// point, with points put into the middle now and then: the columns follow
-// the axes reading the few points that change columns, found again near
-// where they were last, while the points before them stay in place.
+// point, with points put into the middle and near the end now and then: the
+// columns follow the axes reading the few points that change columns,
+// found again where they were last while those stay in place.
 TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
     std::mt19937_64 random(17);
     std::uniform_real_distribution<double> y(-100.0, 100.0);
@@ -323,12 +323,18 @@ TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
                         QRectF(30.5, 20.25, 350, 300)}});
         ops.push_back({Op::Line});
     };
-    for (int i = 0; i < 5000; ++i) add(i);
+    // Full leaves; then the last one parts, and the part after grows by a
+    // few points at a time, by appends alone once it holds two.
+    for (int i = 0; i < 5 * static_cast<int>(PointList::LeafCapacity); ++i) add(i);
+    draw();
+    add(points.FiniteBounds().maxX - 0.5);
+    draw();
+    add(points.FiniteBounds().maxX - 0.25);
     draw();
     for (int i = 0; i < 60; ++i) {
         add(points.FiniteBounds().maxX + 1);
         draw();
-        if (i % 3 == 0) {
+        if (i % 5 == 0) {
             add(std::uniform_real_distribution<double>(0, 2500)(random));
             draw();
         }
