@@ -25,6 +25,8 @@ struct Ink {
     QColor title;
     QColor axis;  // frame, tick marks and labels
     QColor grid;
+
+    bool operator==(const Ink&) const = default;
 };
 
 // The designed look on the palette's window colour where the designed texts

@@ -85,6 +85,11 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
     return layout;
 }
 
+bool SameBackdrop(const ChartLayout& a, const ChartLayout& b) {
+    return a.titleText == b.titleText && a.titleRect == b.titleRect && a.plotFits == b.plotFits && a.plot == b.plot &&
+           a.xTicks == b.xTicks && a.yTicks == b.yTicks && a.legend == b.legend;
+}
+
 void DrawTitle(QPainter& painter, const ChartLayout& layout, const ChartLook& look) {
     if (layout.titleText.isEmpty()) return;
     painter.setFont(look.titleFont);

@@ -22,12 +22,16 @@ struct ChartLook {
     std::vector<QString> legendNames;  // empty: no legend
     std::vector<QColor> legendColors;
     chart::colors::Ink ink;
+
+    bool operator==(const ChartLook&) const = default;
 };
 
 struct AxisTick {
     int pixel;
     QString label;
     int labelWidth;
+
+    bool operator==(const AxisTick&) const = default;
 };
 
 // Where the parts of the chart go, worked out from its size, its look and
@@ -44,6 +48,11 @@ struct ChartLayout {
 };
 
 ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const AxisScale& y);
+
+// Whether the parts besides the lines come out the same: the title, the
+// axes with their grid and labels, and the legend. The lines' mapping may
+// differ by less than a pixel.
+bool SameBackdrop(const ChartLayout& a, const ChartLayout& b);
 
 void DrawTitle(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
 // Grid, frame, tick marks and labels.

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -126,11 +127,41 @@ void TChart::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, frame_);
 }
 
+// The legend lies beside the plot, so the lines may come after it.
+void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout& layout, const QRect& clip) {
+    const bool repeated =
+        lastBackdrop_ && lastBackdrop_->look == look && chart::SameBackdrop(lastBackdrop_->layout, layout);
+    lastBackdrop_ = Backdrop{look, layout};
+    if (repeated && backdrop_.size() == frame_.size() && backdrop_.devicePixelRatio() == frame_.devicePixelRatio()) {
+        // Everything but the lines is as it was: only the plot, where they go, is restored.
+        const qreal ratio = frame_.devicePixelRatio();
+        const QRect device =
+            QRectF(QPointF(clip.topLeft()) * ratio, QSizeF(clip.size()) * ratio).toAlignedRect() & frame_.rect();
+        const qsizetype bytes = static_cast<qsizetype>(device.width()) * 4;
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            std::memcpy(frame_.scanLine(y) + device.left() * 4,
+                        backdrop_.constScanLine(y) + device.left() * 4,
+                        static_cast<std::size_t>(bytes));
+        return;
+    }
+    backdrop_ = QImage();
+    QImage& target = repeated ? backdrop_ : frame_;
+    if (repeated) {
+        backdrop_ = QImage(frame_.size(), frame_.format());
+        backdrop_.setDevicePixelRatio(frame_.devicePixelRatio());
+    }
+    {
+        QPainter painter(&target);
+        painter.fillRect(rect(), look.ink.face);
+        chart::DrawTitle(painter, layout, look);
+        chart::DrawAxes(painter, layout, look);
+        chart::DrawLegend(painter, layout, look);
+    }
+    if (repeated) frame_ = backdrop_.copy();
+}
+
 void TChart::Draw() {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
-    QPainter painter(&frame_);
-    painter.fillRect(rect(), look.ink.face);
-
     chart::PointList::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         bounds.Include(series_[i]->Points().FiniteBounds());
@@ -144,12 +175,9 @@ void TChart::Draw() {
                                                     chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
                                                     chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
 
-    chart::DrawTitle(painter, layout, look);
-    chart::DrawAxes(painter, layout, look);
-    // The legend lies beside the plot, so the lines may come after it.
-    chart::DrawLegend(painter, layout, look);
-    if (!layout.plotFits) return;
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
+    DrawBackdrop(look, layout, clip);
+    if (!layout.plotFits) return;
     std::vector<const chart::Polylines*> lines;
     qsizetype points = 0;
     bool suits = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
@@ -161,6 +189,7 @@ void TChart::Draw() {
     // A painter draws a few lines faster than the raster passes over the
     // plot; dense lines are the raster's.
     if (!suits || points < 2 * layout.plot.width()) {
+        QPainter painter(&frame_);
         painter.setClipRect(clip);
         for (std::size_t i = 0; i < series_.size(); ++i) {
             painter.setPen(QPen(series_[i]->SeriesColor(), chart::colors::LineWidth));
@@ -168,7 +197,6 @@ void TChart::Draw() {
         }
         return;
     }
-    painter.end();
     raster_.Begin(frame_, clip);
     for (std::size_t i = 0; i < series_.size(); ++i)
         raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);

@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "core/Series.h"
 #include "ui/chart/ChartAccessible.h"
+#include "ui/chart/ChartLayout.h"
 #include "ui/chart/LineRaster.h"
 
 class TFastLineSeries;
@@ -50,10 +52,22 @@ private:
     // Something that shows in the picture changed: draw it anew at the next paint.
     void Invalidate();
     void Draw();
+    // Draws all but the lines into the picture, or restores the plot from
+    // the backdrop kept when that is the same.
+    void DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout& layout, const QRect& clip);
 
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
     QImage frame_;                          // the last picture, shown again while nothing changed
     chart::LineRaster raster_;
+    // What the last picture showed besides its lines and, once two pictures
+    // in a row share it, that part of the picture, so that a new picture
+    // only draws its lines on a copy of it.
+    struct Backdrop {
+        chart::ChartLook look;
+        chart::ChartLayout layout;
+    };
+    std::optional<Backdrop> lastBackdrop_;
+    QImage backdrop_;
     bool frameValid_ = false;  // cleared by Invalidate
     int framesDrawn_ = 0;
     QString title_;

@@ -544,6 +544,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });
 
 // The kept picture and the kept lines are what saves the work: count it.
+// A new picture that shares all but its lines with the last one draws its
+// lines on a copy of the rest: after any change it must be the picture a
+// fresh chart draws of the same points, pixel for pixel.
+TEST(ChartPicture, AfterChangesIsThePictureOfAFreshChart) {
+    ChartWithTwoSeries kept;
+    std::vector<std::vector<ChartPoint>> added(2);
+    const auto add = [&](int series, double x, double y) {
+        (series == 0 ? kept.red : kept.green)->AddXY(x, y, "", core::NoPointColor);
+        added[static_cast<std::size_t>(series)].push_back({x, y});
+    };
+    const auto fresh = [&] {
+        ChartWithTwoSeries chart;
+        chart.chart.SetTitle(kept.chart.Title());
+        for (const ChartPoint& p : added[0]) chart.red->AddXY(p.x, p.y, "", core::NoPointColor);
+        for (const ChartPoint& p : added[1]) chart.green->AddXY(p.x, p.y, "", core::NoPointColor);
+        return chart.Grab();
+    };
+    // Dense lines, for the raster, and one of a few points, for the painter.
+    for (int i = 0; i <= 20000; ++i) add(0, i, 100 * std::sin(i * 1e-3) + (i % 7));
+    for (int i = 0; i <= 20000; i += 500) add(1, i, 50 - i % 3);
+    EXPECT_EQ(kept.Grab(), fresh());
+    EXPECT_EQ(kept.Grab(), fresh()) << "nothing changed";
+    for (int i = 0; i < 50; ++i) add(0, 400 * i + 0.5, 90 - i);
+    EXPECT_EQ(kept.Grab(), fresh()) << "points inside the axes";
+    for (int i = 1; i <= 3; ++i) {
+        add(0, 20000 + i, 0);
+        add(1, 20000 + i, 0);
+        EXPECT_EQ(kept.Grab(), fresh()) << "appended past the X axis, " << i;
+    }
+    kept.red->Clear();
+    kept.green->Clear();
+    added = {{}, {}};
+    for (int i = 0; i <= 20003; i += 3) add(0, i, 100 * std::cos(i * 1e-3));
+    add(1, 0, -100);
+    add(1, 20003, 106);
+    EXPECT_EQ(kept.Grab(), fresh()) << "other points on the same axes";
+    EXPECT_EQ(kept.Grab(), fresh());
+    kept.chart.SetTitle(QStringLiteral("別のグラフ"));
+    EXPECT_EQ(kept.Grab(), fresh()) << "another title";
+}
+
 TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
     for (int i = 0; i < 200000; ++i) {
