@@ -20,7 +20,8 @@ std::int64_t Floor(double value) {
 bool LineRaster::Suits(const QImage& image, const QColor& color, qreal width) {
     const QImage::Format format = image.format();
     const double pen = width * image.devicePixelRatio();
-    return color.alpha() == 255 && pen >= 1.0 && pen == std::round(pen) &&
+    // Wider pens cut the corners of a line where the raster draws squares.
+    return color.alpha() == 255 && (pen == 1.0 || pen == 2.0) &&
            (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32 ||
             format == QImage::Format_RGB32);
 }

@@ -20,14 +20,15 @@ namespace chart {
 class LineRaster {
 public:
     // Whether lines of `color`, `width` logical pixels wide, can be drawn
-    // into `image` this way: opaque, and a whole number of device pixels wide.
+    // into `image` this way: opaque, and one or two device pixels wide.
     static bool Suits(const QImage& image, const QColor& color, qreal width);
     static constexpr int MaxLines = 255;  // colours in one picture
 
     // Starts marking for `image`, within `clip` (in the image's logical pixels).
     void Begin(const QImage& image, const QRectF& clip);
-    // Marks `lines` (in logical pixels) for a pen of `color`, `width` logical
-    // pixels wide, as Suits allows; at most MaxLines times per picture.
+    // Marks `lines` (in logical pixels, finite and within 10^7 of the image,
+    // as reduced lines are) for a pen of `color`, `width` logical pixels
+    // wide, as Suits allows; at most MaxLines times per picture.
     void Add(const Polylines& lines, QRgb color, qreal width);
     // Writes what was marked into `image`, the one given to Begin.
     void End(QImage& image);

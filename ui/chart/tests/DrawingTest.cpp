@@ -443,16 +443,19 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
 }
 
 // What the raster cannot draw as a painter would is left to the painter:
-// a translucent colour, or a pen that is not a whole number of device pixels.
-TEST(LineRaster, SuitsOnlyOpaqueWholePixelPensOn32BitImages) {
+// a translucent colour, or a pen other than one or two device pixels.
+TEST(LineRaster, SuitsOnlyOpaquePensOfOneOrTwoPixelsOn32BitImages) {
     QImage plain(10, 10, QImage::Format_RGB32);
     QImage scaled = plain;
     scaled.setDevicePixelRatio(1.5);
     QImage doubled = plain;
     doubled.setDevicePixelRatio(2.0);
+    QImage tripled = plain;
+    tripled.setDevicePixelRatio(3.0);
     EXPECT_TRUE(LineRaster::Suits(plain, Qt::red, 1.0));
     EXPECT_TRUE(LineRaster::Suits(doubled, Qt::red, 1.0));
     EXPECT_FALSE(LineRaster::Suits(scaled, Qt::red, 1.0));
+    EXPECT_FALSE(LineRaster::Suits(tripled, Qt::red, 1.0)) << "a wide pen cuts corners";
     EXPECT_FALSE(LineRaster::Suits(plain, Qt::red, 1.5));
     EXPECT_FALSE(LineRaster::Suits(plain, QColor(255, 0, 0, 128), 1.0));
     EXPECT_FALSE(LineRaster::Suits(QImage(10, 10, QImage::Format_Indexed8), Qt::red, 1.0));
