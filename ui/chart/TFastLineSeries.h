@@ -32,8 +32,9 @@ public:
     QColor SeriesColor() const;
 
     const chart::PointList& Points() const { return points_; }
-    // The line reduced to pixel columns, kept until the mapping changes; an
-    // insertion updates the columns it touches.
+    // The line reduced to pixel columns, kept while the plot stays as it is:
+    // an insertion updates the columns it touches, and new axes move them
+    // where they can.
     const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
