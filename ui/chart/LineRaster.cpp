@@ -17,6 +17,11 @@ std::int64_t Floor(double value) {
 
 }  // namespace
 
+QRect DevicePixels(const QImage& image, const QRectF& rect) {
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect() & image.rect();
+}
+
 bool LineRaster::Suits(const QImage& image, const QColor& color, qreal width) {
     const QImage::Format format = image.format();
     const double pen = width * image.devicePixelRatio();
@@ -28,8 +33,7 @@ bool LineRaster::Suits(const QImage& image, const QColor& color, qreal width) {
 
 void LineRaster::Begin(const QImage& image, const QRectF& clip) {
     ratio_ = image.devicePixelRatio();
-    const QRectF device(clip.topLeft() * ratio_, clip.size() * ratio_);
-    clip_ = device.toAlignedRect().intersected(image.rect());
+    clip_ = DevicePixels(image, clip);
     const auto cells =
         static_cast<std::size_t>(std::max(0, clip_.width())) * static_cast<std::size_t>(std::max(0, clip_.height()));
     // End leaves the mask clear, so only a new size needs clearing.

@@ -17,6 +17,9 @@ namespace chart {
 // the lines are first marked in a mask held column by column, so that a run
 // is one contiguous fill, and the image is then written row by row. Lines
 // added later cover earlier ones.
+// The pixels of `image` that `rect`, in its logical pixels, covers.
+QRect DevicePixels(const QImage& image, const QRectF& rect);
+
 class LineRaster {
 public:
     // Whether lines of `color`, `width` logical pixels wide, can be drawn

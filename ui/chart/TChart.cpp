@@ -134,30 +134,30 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
     lastBackdrop_ = Backdrop{look, layout};
     if (repeated && backdrop_.size() == frame_.size() && backdrop_.devicePixelRatio() == frame_.devicePixelRatio()) {
         // Everything but the lines is as it was: only the plot, where they go, is restored.
-        const qreal ratio = frame_.devicePixelRatio();
-        const QRect device =
-            QRectF(QPointF(clip.topLeft()) * ratio, QSizeF(clip.size()) * ratio).toAlignedRect() & frame_.rect();
-        const qsizetype bytes = static_cast<qsizetype>(device.width()) * 4;
+        const QRect device = chart::DevicePixels(frame_, clip);
+        const auto offset = static_cast<qsizetype>(device.left()) * static_cast<qsizetype>(sizeof(QRgb));
+        const auto bytes = static_cast<std::size_t>(device.width()) * sizeof(QRgb);
         for (int y = device.top(); y <= device.bottom(); ++y)
-            std::memcpy(frame_.scanLine(y) + device.left() * 4,
-                        backdrop_.constScanLine(y) + device.left() * 4,
-                        static_cast<std::size_t>(bytes));
+            std::memcpy(frame_.scanLine(y) + offset, backdrop_.constScanLine(y) + offset, bytes);
         return;
     }
-    backdrop_ = QImage();
-    QImage& target = repeated ? backdrop_ : frame_;
-    if (repeated) {
-        backdrop_ = QImage(frame_.size(), frame_.format());
-        backdrop_.setDevicePixelRatio(frame_.devicePixelRatio());
-    }
-    {
-        QPainter painter(&target);
+    const auto paint = [&](QImage& image) {
+        QPainter painter(&image);
         painter.fillRect(rect(), look.ink.face);
         chart::DrawTitle(painter, layout, look);
         chart::DrawAxes(painter, layout, look);
         chart::DrawLegend(painter, layout, look);
+    };
+    if (!repeated) {
+        backdrop_ = QImage();
+        paint(frame_);
+        return;
     }
-    if (repeated) frame_ = backdrop_.copy();
+    // The second picture in a row with this backdrop: keep it for the next.
+    backdrop_ = QImage(frame_.size(), frame_.format());
+    backdrop_.setDevicePixelRatio(frame_.devicePixelRatio());
+    paint(backdrop_);
+    frame_ = backdrop_.copy();
 }
 
 void TChart::Draw() {
