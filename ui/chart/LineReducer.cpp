@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace chart {
 
@@ -349,21 +350,23 @@ bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
         unread = None;
     };
     PointList::Hint afterAll;
-    // The points at both ends of a column that may part: their reads wait
-    // for memory together rather than one after another.
-    for (std::size_t i = 0; i + 1 < columns_.size(); ++i) {
+    // Where each column's first and last point now fall. The points at both
+    // ends of a column that may part are asked of memory at once, so that
+    // their reads wait for it together rather than one after another.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& column = columns_[i];
-        if (ColumnOf(mapper, column.points.head.first.point.x) == ColumnOf(mapper, column.points.head.last.point.x))
-            continue;
+        spans[i] = {ColumnOf(mapper, column.points.head.first.point.x),
+                    ColumnOf(mapper, column.points.head.last.point.x)};
+        if (spans[i].first == spans[i].second) continue;
         points.Prefetch(column.start, column.leaf);
-        points.Prefetch(columns_[i + 1].start - 1, columns_[i + 1].leaf);
+        if (i + 1 < columns_.size()) points.Prefetch(columns_[i + 1].start - 1, columns_[i + 1].leaf);
     }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         Rebase(column);
         const std::size_t end = i + 1 < columns_.size() ? columns_[i + 1].start : covered_;
-        const std::int64_t first = ColumnOf(mapper, column.points.head.first.point.x);
-        const std::int64_t last = ColumnOf(mapper, column.points.head.last.point.x);
+        const auto [first, last] = spans[i];
         if (first == last) {
             readUnread(column.start);
             column.index = first;
