@@ -97,12 +97,9 @@ void LineRaster::MarkDot(const QPointF& at) {
 
 // A painter lights, for a line mostly across, the pixel of each column at
 // the column's centre, and for one mostly down, that of each row; a pixel
-// (c, r) covers [c, c + 1) x [r, r + 1). Both ends are lit.
+// (c, r) covers [c, c + 1) x [r, r + 1). Both ends are lit. The ends lie
+// in different columns: Mark makes segments within one column a run.
 void LineRaster::MarkSegment(double x0, double y0, double x1, double y1) {
-    if (Floor(x0) == Floor(x1)) {
-        MarkRun(Floor(x0), Floor(std::min(y0, y1)), Floor(std::max(y0, y1)));
-        return;
-    }
     // Only what can reach the clip is walked: the ends may lie far outside.
     const std::int64_t reach = pen_;
     const double dx = x1 - x0;
