@@ -277,8 +277,7 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
 }
 
 std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
-    if (hint != nullptr && hint->layout_ == layout_ && position >= hint->start_ &&
-        position - hint->start_ < hint->count_) {
+    if (hint != nullptr && hint->Holds(position, layout_)) {
         offset = position - hint->start_;
         return {hint->points_, hint->count_};
     }
@@ -293,8 +292,7 @@ std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::s
 }
 
 void PointList::Prefetch(std::size_t position, const Hint& hint) const {
-    if (hint.layout_ == layout_ && position >= hint.start_ && position - hint.start_ < hint.count_)
-        __builtin_prefetch(hint.points_ + (position - hint.start_));
+    if (hint.Holds(position, layout_)) __builtin_prefetch(hint.points_ + (position - hint.start_));
 }
 
 PointList::Point PointList::At(std::size_t position) const {

@@ -75,6 +75,10 @@ public:
         std::size_t count_ = 0;          // then; only the last leaf grows
         std::size_t start_ = 0;          // the position of the leaf's first point
         std::uint64_t layout_ = 0;
+
+        bool Holds(std::size_t position, std::uint64_t layout) const {
+            return layout_ == layout && position >= start_ && position - start_ < count_;
+        }
     };
 
     // Calls visit(const Point&) for the points from `position` on, in list
@@ -91,9 +95,6 @@ public:
             }
         }
     }
-    // Asks the cache for the point at `position` when `hint` still knows its
-    // leaf, so that visits of many far-apart points wait for memory together.
-    void Prefetch(std::size_t position, const Hint& hint) const;
     template <typename Visit>
     void VisitBackFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
         // Past the first point, position wraps round to beyond the end.
@@ -106,6 +107,10 @@ public:
             }
         }
     }
+
+    // Asks the cache for the point at `position` when `hint` still knows its
+    // leaf, so that visits of many far-apart points wait for memory together.
+    void Prefetch(std::size_t position, const Hint& hint) const;
 
     // What reading for drawing has looked at so far: points read one by one
     // and summaries read, also to bring summaries up to date.
