@@ -11,12 +11,11 @@ namespace chart {
 
 namespace {
 
-// First index in [0, count) whose element's X is greater than x, assuming
-// ascending X. Plain bisection: it terminates on any input, NaN included.
+// First index in [low, high) whose element's X is greater than x, or high,
+// assuming ascending X. Plain bisection: it terminates on any input, NaN
+// included.
 template <typename XAt>
-std::size_t UpperBound(std::size_t count, double x, XAt xAt) {
-    std::size_t low = 0;
-    std::size_t high = count;
+std::size_t UpperBound(std::size_t low, std::size_t high, double x, XAt xAt) {
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (x < xAt(middle))
@@ -25,6 +24,36 @@ std::size_t UpperBound(std::size_t count, double x, XAt xAt) {
             low = middle + 1;
     }
     return low;
+}
+
+// The same over a leaf's points, starting from where x lies between the
+// first and the last X: with X spread evenly, as when points come in random
+// order, the answer is a few points from there, so steps widening outward
+// from it, then a bisection between the last two, read a few cache lines
+// where a bisection of the whole leaf reads ten far apart. Never more than
+// about twice a bisection's reads.
+std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x) {
+    const std::size_t count = points.size();
+    const auto xAt = [points](std::size_t i) { return points[i].x; };
+    if (count < 2 || !(points.front().x <= x && x < points.back().x)) return UpperBound(0, count, x, xAt);
+    const double share = (x - points.front().x) / (points.back().x - points.front().x);
+    if (!(share >= 0.0 && share < 1.0)) return UpperBound(0, count, x, xAt);  // infinite ends
+    const auto guess = std::min(count - 1, static_cast<std::size_t>(share * static_cast<double>(count - 1)));
+    std::size_t step = 1;
+    if (x < points[guess].x) {
+        std::size_t high = guess;  // x < X[high]
+        while (step <= high && x < points[high - step].x) {
+            high -= step;
+            step *= 2;
+        }
+        return UpperBound(step <= high ? high - step + 1 : 0, high, x, xAt);
+    }
+    std::size_t low = guess + 1;  // X[low - 1] <= x
+    while (low + step - 1 < count && !(x < points[low + step - 1].x)) {
+        low += step;
+        step *= 2;
+    }
+    return UpperBound(low, std::min(count, low + step - 1), x, xAt);
 }
 
 template <typename T>
@@ -44,6 +73,12 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
 // insertions in the middle holds little unused room; one filled by appends
 // at the end of the list takes its whole capacity at once.
 constexpr std::size_t GrowthStep = 16;
+
+// The room a leaf of `points` gets: whole steps, so that the memory leaves
+// give back comes in few sizes, which other leaves growing can take again.
+std::size_t RoomFor(std::size_t points) {
+    return std::min(PointList::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
+}
 
 // Never destroyed, so that a list held by another static object may still
 // give its nodes back at exit.
@@ -78,17 +113,18 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     if (!atEnd) ++layout_;
     while (!node->leaf) {
         std::size_t child = node->children.size() - 1;
-        if (!atEnd)
-            child = std::min(child, UpperBound(node->children.size(), x, [node](std::size_t c) {
+        if (!atEnd) {
+            // The children lie apart in memory: ask for all of them at once.
+            for (const auto& c : node->children) __builtin_prefetch(&c->lastX);
+            child = std::min(child, UpperBound(0, node->children.size(), x, [node](std::size_t c) {
                                  return node->children[c]->lastX;
                              }));
+        }
         for (std::size_t c = 0; c < child; ++c) position += node->children[c]->count;
         path_.push_back({node, child});
         node = node->children[child].get();
     }
-    std::size_t offset = atEnd
-                             ? node->points.size()
-                             : UpperBound(node->points.size(), x, [node](std::size_t i) { return node->points[i].x; });
+    std::size_t offset = atEnd ? node->points.size() : LeafUpperBound(node->points, x);
     // At the front of a leaf is also at the end of the one before: fill that first.
     if (offset == 0 && !path_.empty() && path_.back().child > 0) {
         Node& before = *path_.back().node->children[path_.back().child - 1];
@@ -105,8 +141,9 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         ++step.node->count;
         step.node->dirty = true;
     }
-    // A full leaf passes a few of its last points on to the next leaf when
-    // that has room, so leaves split only once their neighbour is full too.
+    // A full leaf passes a few of its last points on to the next leaf, or
+    // its first ones back to the leaf before, when that has room, so leaves
+    // split only once their neighbours are full too.
     if (node->points.size() == LeafCapacity && !path_.empty() &&
         path_.back().child + 1 < path_.back().node->children.size()) {
         Node& next = *path_.back().node->children[path_.back().child + 1];
@@ -119,6 +156,15 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
             } else {
                 PassOn(*node, next, std::min({room, node->points.size() - offset, GrowthStep}));
             }
+        }
+    }
+    if (node->points.size() == LeafCapacity && !atEnd && offset > 0 && !path_.empty() && path_.back().child > 0) {
+        Node& before = *path_.back().node->children[path_.back().child - 1];
+        const std::size_t room = LeafCapacity - before.points.size();
+        if (room > 0 && !node->extras && !before.extras) {
+            const std::size_t count = std::min({room, offset, GrowthStep});
+            PassBack(*node, before, count);
+            offset -= count;
         }
     }
     const Point point{x, y};
@@ -166,13 +212,13 @@ void PointList::PutIntoLeaf(
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
         ++layout_;  // the points move
-        points.reserve(atListEnd ? LeafCapacity : std::min(LeafCapacity, points.size() + GrowthStep));
+        points.reserve(atListEnd ? LeafCapacity : RoomFor(points.size() + 1));
     }
     InsertAt(points, offset, point);
     if (offset + 1 == points.size()) leaf.lastX = point.x;
     ++leaf.count;
     leaf.dirty = true;
-    leaf.cleanBlocks = std::min(leaf.cleanBlocks, offset / SubBlock);
+    leaf.KeepCleanBlocks(offset / SubBlock);
 
     const bool hasOwn = !label.empty() || color != core::NoPointColor;
     if (hasOwn && !leaf.extras) leaf.extras = std::make_unique<Extras>();
@@ -187,27 +233,42 @@ void PointList::PutIntoLeaf(
 
 void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
     const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
-    if (next.points.size() + count > next.points.capacity())
-        next.points.reserve(std::min(LeafCapacity, next.points.size() + count + GrowthStep));
+    if (next.points.size() + count > next.points.capacity()) next.points.reserve(RoomFor(next.points.size() + count));
     next.points.insert(next.points.begin(), from, leaf.points.end());
     leaf.points.erase(from, leaf.points.end());
     leaf.count -= count;
     next.count += count;
     leaf.lastX = leaf.points.back().x;
     leaf.dirty = next.dirty = true;
-    leaf.cleanBlocks = std::min(leaf.cleanBlocks, leaf.points.size() / SubBlock);
+    leaf.KeepCleanBlocks(leaf.points.size() / SubBlock);
     next.cleanBlocks = 0;
+}
+
+void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
+    const auto to = leaf.points.begin() + static_cast<std::ptrdiff_t>(count);
+    if (before.points.size() + count > before.points.capacity())
+        before.points.reserve(RoomFor(before.points.size() + count));
+    before.KeepCleanBlocks(before.points.size() / SubBlock);
+    before.points.insert(before.points.end(), leaf.points.begin(), to);
+    leaf.points.erase(leaf.points.begin(), to);
+    leaf.count -= count;
+    before.count += count;
+    before.lastX = before.points.back().x;
+    leaf.dirty = before.dirty = true;
+    leaf.cleanBlocks = 0;
 }
 
 std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t offset) {
     auto upper = std::make_unique<Node>();
-    upper->points = Tail(leaf.points, offset);
+    const auto split = leaf.points.begin() + static_cast<std::ptrdiff_t>(offset);
+    upper->points.reserve(RoomFor(leaf.points.size() - offset));
+    upper->points.assign(split, leaf.points.end());
     upper->count = upper->points.size();
     upper->lastX = leaf.lastX;
-    // The lower part keeps only a step of room.
+    // The lower part keeps only the room of the point to come.
     std::vector<Point> lower;
-    lower.reserve(offset + GrowthStep);
-    lower.assign(leaf.points.begin(), leaf.points.end());
+    lower.reserve(RoomFor(offset + 1));
+    lower.assign(leaf.points.begin(), split);
     leaf.points = std::move(lower);
     leaf.count = offset;
     leaf.lastX = leaf.points.back().x;
@@ -344,19 +405,12 @@ void PointList::Refresh(const Node& node) const {
     if (node.leaf) {
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
-        node.cleanBlocks = blocks;
+        node.cleanBlocks = static_cast<std::uint8_t>(blocks);
         reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         node.leafSummary.offsets = Compact<std::uint16_t>::Of(summary);
-        const PointSummary::At* ats[] = {&summary.head.first,
-                                         &summary.head.lowest,
-                                         &summary.head.highest,
-                                         &summary.head.last,
-                                         &summary.rest.first,
-                                         &summary.rest.lowest,
-                                         &summary.rest.highest,
-                                         &summary.rest.last};
-        for (std::size_t slot = 0; slot < 8; ++slot) node.leafSummary.points[slot] = ats[slot]->point;
+        const PointSummary::Piece& head = summary.head;
+        node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
     } else {
         std::size_t start = 0;
         reads_.summaries += node.children.size();

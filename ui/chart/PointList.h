@@ -124,7 +124,7 @@ public:
 
     static constexpr std::size_t LeafCapacity = 1024;
     static constexpr std::size_t SubBlock = 64;
-    static constexpr std::size_t Fanout = 8;
+    static constexpr std::size_t Fanout = 16;
 
 private:
     // A summary of the points of one leaf, as offsets from `Offset` on:
@@ -140,11 +140,12 @@ private:
         PointSummary Expand(std::size_t count, PointAt&& pointAt) const;
     };
     using BlockSummary = Compact<std::uint8_t>;
-    // A leaf's summary also keeps its points: drawing reads many leaves'
-    // summaries, and their points would each be a miss of the cache.
+    // A leaf's summary also keeps the points of its first piece: drawing
+    // reads many leaves' summaries, and their points would each be a miss of
+    // the cache. Those after a break, rare, are read from the leaf.
     struct LeafSummary {
         Compact<std::uint16_t> offsets{};
-        std::array<ChartPoint, 8> points{};
+        std::array<ChartPoint, 4> head{};
     };
     struct Extras {
         std::vector<std::string> labels;   // empty, or one per point
@@ -152,16 +153,21 @@ private:
     };
     struct Node {
         bool leaf = true;
-        std::size_t count = 0;
-        double lastX = 0.0;  // X of its last point
         mutable bool dirty = true;
+        mutable std::uint8_t cleanBlocks = 0;  // leading block summaries that are up to date
+        std::size_t count = 0;
+        double lastX = 0.0;                             // X of its last point
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
         std::vector<std::unique_ptr<Node>> children;    // inner nodes
         std::vector<Point> points;                      // leaves
         std::unique_ptr<Extras> extras;
-        mutable std::size_t cleanBlocks = 0;  // leading block summaries that are up to date
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
+
+        // Keeps at most the first `atMost` block summaries as up to date.
+        void KeepCleanBlocks(std::size_t atMost) const {
+            cleanBlocks = static_cast<std::uint8_t>(std::min<std::size_t>(cleanBlocks, atMost));
+        }
 
         // Nodes come from slabs of their own, so that the summaries a repaint
         // reads lie together instead of each beside a leaf's points.
@@ -184,8 +190,9 @@ private:
     static PointSummary SummaryOf(const Node& node) {
         if (!node.leaf) return *node.summary;
         const LeafSummary& summary = node.leafSummary;
-        return summary.offsets.Expand(node.points.size(),
-                                      [&](std::size_t slot, std::size_t) { return summary.points[slot]; });
+        return summary.offsets.Expand(node.points.size(), [&](std::size_t slot, std::size_t offset) {
+            return slot < summary.head.size() ? summary.head[slot] : node.points[offset];
+        });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
 
@@ -252,6 +259,7 @@ private:
                      bool atListEnd);
     std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
+    static void PassBack(Node& leaf, Node& before, std::size_t count);
     void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
 
     std::unique_ptr<Node> root_;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ui/chart/PointList.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -84,6 +88,48 @@ TEST(AscendingInsertion, StaysSortedAndStableAcrossManyInserts) {
         }
     }
 }
+
+// X drawn from a distribution, added one by one into many leaves, must land
+// where inserting into a plain sorted list puts it: after its equal X.
+struct Distribution {
+    const char* name;
+    std::function<double(std::mt19937_64&)> x;
+};
+
+void PrintTo(const Distribution& d, std::ostream* out) { *out << d.name; }
+
+class InsertionPlace : public ::testing::TestWithParam<Distribution> {};
+
+TEST_P(InsertionPlace, IsWhereASortedListPutsIt) {
+    std::mt19937_64 random(11);
+    chart::PointList points;
+    std::vector<double> sorted;
+    for (int i = 0; i < 30'000; ++i) {
+        const double x = GetParam().x(random);
+        const auto expected = std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin();
+        sorted.insert(sorted.begin() + expected, x);
+        ASSERT_EQ(points.Insert(x, i, "", core::NoPointColor), static_cast<std::size_t>(expected)) << i << " x=" << x;
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(points.At(i).x, sorted[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InsertionPlace,
+    ::testing::Values(
+        Distribution{"Even", [](std::mt19937_64& r) { return std::uniform_real_distribution<double>(0, 1)(r); }},
+        Distribution{"FewValues", [](std::mt19937_64& r) { return static_cast<double>(r() % 10); }},
+        // Most X crowd at one end of every leaf.
+        Distribution{"Skewed",
+                     [](std::mt19937_64& r) { return std::pow(std::uniform_real_distribution<double>(0, 1)(r), 12); }},
+        Distribution{"Descending", [i = 0.0](std::mt19937_64&) mutable { return i -= 1; }},
+        Distribution{"HugeAndInfinite",
+                     [](std::mt19937_64& r) {
+                         constexpr double Inf = std::numeric_limits<double>::infinity();
+                         constexpr double Ends[] = {-Inf, Inf, -1e308, 1e308};
+                         return r() % 8 == 0 ? Ends[r() % 4] : 1e308 * std::uniform_real_distribution<double>(-1, 1)(r);
+                     }}),
+    [](const ::testing::TestParamInfo<Distribution>& param) { return std::string(param.param.name); });
 
 TEST(SeriesLists, LabelsAndColorsMoveWithTheirPoints) {
     TChart chart;
