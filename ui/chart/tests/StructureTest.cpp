@@ -7,6 +7,8 @@
 #include <numeric>
 #include <ostream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ui/chart/PointList.h"
@@ -65,6 +67,41 @@ TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
     ASSERT_EQ(points.Size(), Count);
     EXPECT_LE(static_cast<double>(points.BytesHeld()) / Count, 17.0);
     for (std::size_t i = 1; i < Count; i += 997) ASSERT_LE(points.At(i - 1).x, points.At(i).x) << i;
+}
+
+std::string Described(const PointSummary& summary) {
+    std::ostringstream out;
+    out << "count " << summary.count << " broken " << summary.broken << " endsBroken " << summary.endsBroken
+        << " ascending " << summary.ascending;
+    for (const PointSummary::Piece* piece : {&summary.head, &summary.rest}) {
+        out << " |";
+        if (!piece->any) continue;
+        for (const PointSummary::At* at : {&piece->first, &piece->lowest, &piece->highest, &piece->last})
+            out << " " << at->position << ":" << at->point.x << "," << at->point.y;
+    }
+    return out.str();
+}
+
+// Insertions move points within and between leaves, and walks between them
+// leave summaries up to date: every summary a walk then offers, from the
+// whole list down to blocks, must be that of the points it covers. Every
+// 101st point has no Y, so that pieces after a break are kept too.
+TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
+    PointList points;
+    std::size_t added = 0;
+    Fill(GetParam().pattern, 30'000, [&](double x, double y) {
+        points.Insert(x, ++added % 101 == 0 ? std::nan("") : y, "", core::NoPointColor);
+        if (added % 1'999 != 0) return;
+        points.Walk(
+            [&](const PointSummary& summary, std::size_t start) {
+                PointSummary expected;
+                for (std::size_t i = start; i < start + summary.count; ++i) expected.Add(points.At(i), i - start);
+                EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << " after " << added;
+                return false;
+            },
+            [](const PointList::Point&, std::size_t) {});
+        ASSERT_FALSE(HasFailure());
+    });
 }
 
 // A chart of the window's size with one series filled in the pattern, drawn once.
