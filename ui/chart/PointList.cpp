@@ -144,26 +144,29 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     // A full leaf passes a few of its last points on to the next leaf, or
     // its first ones back to the leaf before, when that has room, so leaves
     // split only once their neighbours are full too.
-    if (node->points.size() == LeafCapacity && !path_.empty() &&
-        path_.back().child + 1 < path_.back().node->children.size()) {
-        Node& next = *path_.back().node->children[path_.back().child + 1];
-        const std::size_t room = LeafCapacity - next.points.size();
-        if (room > 0 && !node->extras && !next.extras) {
+    const auto neighbourWithRoom = [this](bool after) -> Node* {
+        const Step& step = path_.back();
+        if (after ? step.child + 1 == step.node->children.size() : step.child == 0) return nullptr;
+        Node& leaf = *step.node->children[after ? step.child + 1 : step.child - 1];
+        return leaf.points.size() < LeafCapacity && !leaf.extras ? &leaf : nullptr;
+    };
+    if (node->points.size() == LeafCapacity && !node->extras && !path_.empty()) {
+        if (Node* const next = neighbourWithRoom(true)) {
             if (offset == node->points.size()) {
                 ++path_.back().child;
-                node = &next;
+                node = next;
                 offset = 0;
             } else {
-                PassOn(*node, next, std::min({room, node->points.size() - offset, GrowthStep}));
+                PassOn(*node,
+                       *next,
+                       std::min({LeafCapacity - next->points.size(), node->points.size() - offset, GrowthStep}));
             }
         }
     }
-    if (node->points.size() == LeafCapacity && !atEnd && offset > 0 && !path_.empty() && path_.back().child > 0) {
-        Node& before = *path_.back().node->children[path_.back().child - 1];
-        const std::size_t room = LeafCapacity - before.points.size();
-        if (room > 0 && !node->extras && !before.extras) {
-            const std::size_t count = std::min({room, offset, GrowthStep});
-            PassBack(*node, before, count);
+    if (node->points.size() == LeafCapacity && !node->extras && !atEnd && offset > 0 && !path_.empty()) {
+        if (Node* const before = neighbourWithRoom(false)) {
+            const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
+            PassBack(*node, *before, count);
             offset -= count;
         }
     }
