@@ -26,28 +26,33 @@ std::size_t UpperBound(std::size_t low, std::size_t high, double x, XAt xAt) {
     return low;
 }
 
-// The same over a leaf's points, starting from where x lies between the
-// first and the last X: with X spread evenly, as when points come in random
-// order, the answer is a few points from there, so steps widening outward
-// from it, then a bisection between the last two, read a few cache lines
-// where a bisection of the whole leaf reads ten far apart. Never more than
-// about twice a bisection's reads.
-std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x) {
+// The same over points[0, high), searched with steps widening back from
+// `high`, then a bisection between the last two: an answer near `high` costs
+// a few reads there.
+std::size_t UpperBoundBelow(std::span<const ChartPoint> points, std::size_t high, double x) {
+    std::size_t step = 1;
+    while (step <= high && x < points[high - step].x) {
+        high -= step;
+        step *= 2;
+    }
+    return UpperBound(step <= high ? high - step + 1 : 0, high, x, [points](std::size_t i) { return points[i].x; });
+}
+
+// The same over a leaf's points, whose X lie in [lowest, highest], starting
+// from where x lies between the two: with X spread evenly, as when points come in
+// random order, the answer is a few points from there, so steps widening
+// outward from it, then a bisection between the last two, read a few cache
+// lines where a bisection of the whole leaf reads ten far apart. Never more
+// than about twice a bisection's reads.
+std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x, double lowest, double highest) {
     const std::size_t count = points.size();
     const auto xAt = [points](std::size_t i) { return points[i].x; };
-    if (count < 2 || !(points.front().x <= x && x < points.back().x)) return UpperBound(0, count, x, xAt);
-    const double share = (x - points.front().x) / (points.back().x - points.front().x);
+    if (count < 2 || !(lowest <= x && x < highest)) return UpperBound(0, count, x, xAt);
+    const double share = (x - lowest) / (highest - lowest);
     if (!(share >= 0.0 && share < 1.0)) return UpperBound(0, count, x, xAt);  // infinite ends
     const auto guess = std::min(count - 1, static_cast<std::size_t>(share * static_cast<double>(count - 1)));
+    if (x < points[guess].x) return UpperBoundBelow(points, guess, x);
     std::size_t step = 1;
-    if (x < points[guess].x) {
-        std::size_t high = guess;  // x < X[high]
-        while (step <= high && x < points[high - step].x) {
-            high -= step;
-            step *= 2;
-        }
-        return UpperBound(step <= high ? high - step + 1 : 0, high, x, xAt);
-    }
     std::size_t low = guess + 1;  // X[low - 1] <= x
     while (low + step - 1 < count && !(x < points[low + step - 1].x)) {
         low += step;
@@ -111,6 +116,9 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     std::size_t position = 0;
     const bool atEnd = node->count == 0 || !(x < node->lastX);
     if (!atEnd) ++layout_;
+    // The X of the last point before the node reached, known once the way
+    // down has turned right of a first child: the leaf's X lie above it.
+    const double* lastXBefore = nullptr;
     while (!node->leaf) {
         std::size_t child = node->children.size() - 1;
         if (!atEnd) {
@@ -121,10 +129,25 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
                              }));
         }
         for (std::size_t c = 0; c < child; ++c) position += node->children[c]->count;
+        if (child > 0) lastXBefore = &node->children[child - 1]->lastX;
         path_.push_back({node, child});
         node = node->children[child].get();
     }
-    std::size_t offset = atEnd ? node->points.size() : LeafUpperBound(node->points, x);
+    // Where the point goes among the leaf's settled points, and among its pending ones.
+    std::size_t settledOffset = node->points.size();
+    std::size_t pendingOffset = 0;
+    if (!atEnd) {
+        const std::size_t settled = node->points.size() - node->pending;
+        if (node->pending > 0) __builtin_prefetch(node->points.data() + settled);
+        // The ends of its X come from the nodes, already read: the leaf's
+        // first and last points would each be a miss of the cache.
+        const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
+        settledOffset = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
+        pendingOffset = UpperBound(settled, node->points.size(), x, [node](std::size_t i) {
+                            return node->points[i].x;
+                        }) - settled;
+    }
+    std::size_t offset = settledOffset + pendingOffset;
     // At the front of a leaf is also at the end of the one before: fill that first.
     if (offset == 0 && !path_.empty() && path_.back().child > 0) {
         Node& before = *path_.back().node->children[path_.back().child - 1];
@@ -141,6 +164,28 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         ++step.node->count;
         step.node->dirty = true;
     }
+    if (std::isnan(x)) xOrdered_ = false;
+    if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
+
+    // A plain point inside a leaf waits with the pending ones, in the spare
+    // room, grown once for many points where there is none.
+    const bool plain = label.empty() && color == core::NoPointColor && !node->extras;
+    if (!atEnd && xOrdered_ && plain && offset < node->points.size() && node->pending < MaxPending &&
+        node->points.size() < LeafCapacity) {
+        if (node->points.size() == node->points.capacity()) {
+            Settle(*node, RoomFor(node->points.size() + 1));
+            settledOffset = offset;
+            pendingOffset = 0;
+        }
+        auto& points = node->points;
+        points.insert(points.end() - node->pending + static_cast<std::ptrdiff_t>(pendingOffset), Point{x, y});
+        ++node->pending;
+        ++node->count;
+        node->dirty = true;
+        node->KeepCleanBlocks(settledOffset / SubBlock);
+        return position;
+    }
+    Settle(*node);
     // A full leaf passes a few of its last points on to the next leaf, or
     // its first ones back to the leaf before, when that has room, so leaves
     // split only once their neighbours are full too.
@@ -205,13 +250,12 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     // The X of the last point changes only along the right edge.
     for (auto step = path_.rbegin(); step != path_.rend(); ++step)
         step->node->lastX = step->node->children.back()->lastX;
-
-    if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
     return position;
 }
 
 void PointList::PutIntoLeaf(
     Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
+    Settle(leaf);
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
         ++layout_;  // the points move
@@ -235,6 +279,8 @@ void PointList::PutIntoLeaf(
 }
 
 void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
+    // The points come before all of `next`'s, pending or not: they may go
+    // in front of them as they are.
     const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
     if (next.points.size() + count > next.points.capacity()) next.points.reserve(RoomFor(next.points.size() + count));
     next.points.insert(next.points.begin(), from, leaf.points.end());
@@ -248,6 +294,8 @@ void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
 }
 
 void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
+    // `before`'s pending points come before these, equal X included.
+    Settle(before);
     const auto to = leaf.points.begin() + static_cast<std::ptrdiff_t>(count);
     if (before.points.size() + count > before.points.capacity())
         before.points.reserve(RoomFor(before.points.size() + count));
@@ -321,6 +369,7 @@ void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<N
 void PointList::Clear() {
     root_.reset();
     ++layout_;
+    xOrdered_ = true;
     bounds_ = Bounds{};
 }
 
@@ -337,7 +386,34 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
         }
     }
     offset = position;
+    Settle(*node);
     return node;
+}
+
+void PointList::Settle(const Node& leaf, std::size_t room) {
+    std::vector<Point>& points = leaf.points;
+    if (room > points.capacity()) points.reserve(room);
+    if (leaf.pending == 0) return;
+    // From the back, each pending point after the settled points not greater
+    // than it (it came later), so that the points after the first one's place
+    // move once, in runs.
+    std::array<Point, MaxPending> held;
+    const auto settledEnd = points.end() - leaf.pending;
+    std::copy(settledEnd, points.end(), held.begin());
+    // Searched back from the last place: the points read there are about
+    // to move anyway.
+    std::size_t from = points.size() - leaf.pending;
+    auto write = points.end();
+    for (std::size_t left = leaf.pending; left > 0; --left) {
+        const Point& point = held[left - 1];
+        const std::size_t place = UpperBoundBelow(points, from, point.x);
+        write = std::move_backward(points.begin() + static_cast<std::ptrdiff_t>(place),
+                                   points.begin() + static_cast<std::ptrdiff_t>(from),
+                                   write);
+        *--write = point;
+        from = place;
+    }
+    leaf.pending = 0;
 }
 
 std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
@@ -406,6 +482,7 @@ void PointList::Refresh(const Node& node) const {
     if (!node.dirty) return;
     PointSummary summary;
     if (node.leaf) {
+        Settle(node);
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
         node.cleanBlocks = static_cast<std::uint8_t>(blocks);

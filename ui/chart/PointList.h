@@ -21,6 +21,9 @@ namespace chart {
 // and every leaf one per SubBlock points, so drawing takes runs that fall
 // into one pixel column whole. Summaries are brought up to date when the
 // points are next read for drawing, so a burst of insertions pays once.
+// Likewise a point inserted inside a leaf waits, in order, in the leaf's
+// spare room behind its other points until the leaf is next read or full,
+// so that the leaf's points move once for many insertions.
 // Labels and point colours are almost always empty: a leaf holds them only
 // once one of its points has one.
 class PointList {
@@ -125,6 +128,7 @@ public:
     static constexpr std::size_t LeafCapacity = 1024;
     static constexpr std::size_t SubBlock = 64;
     static constexpr std::size_t Fanout = 16;
+    static constexpr std::size_t MaxPending = 32;
 
 private:
     // A summary of the points of one leaf, as offsets from `Offset` on:
@@ -155,12 +159,14 @@ private:
         bool leaf = true;
         mutable bool dirty = true;
         mutable std::uint8_t cleanBlocks = 0;  // leading block summaries that are up to date
+        mutable std::uint8_t pending = 0;      // points at the end of `points` still to be merged in
+        // What the way down reads comes first, in the node's first cache line.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
+        std::vector<std::unique_ptr<Node>> children;    // inner nodes
+        mutable std::vector<Point> points;              // leaves; merged with the pending on first read
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
-        std::vector<std::unique_ptr<Node>> children;    // inner nodes
-        std::vector<Point> points;                      // leaves
         std::unique_ptr<Extras> extras;
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
 
@@ -182,6 +188,9 @@ private:
 
     void Refresh(const Node& node) const;
     void RefreshBlock(const Node& leaf, std::size_t block) const;
+    // Merges a leaf's pending points in among the others, and gives the leaf
+    // room for `room` points; both in one move when the leaf must grow.
+    static void Settle(const Node& leaf, std::size_t room = 0);
     static PointSummary Expand(const Node& leaf, std::size_t block) {
         const std::size_t begin = block * SubBlock;
         return leaf.blocks[block].Expand(std::min(SubBlock, leaf.points.size() - begin),
@@ -268,6 +277,9 @@ private:
     // positions: on every insertion but those at the end into room already
     // there, and on Clear.
     std::uint64_t layout_ = 1;
+    // Pending points are merged in by X, which only holds while every X is
+    // ordered: not once some X is NaN.
+    bool xOrdered_ = true;
     Bounds bounds_;
     mutable Reads reads_;
 };

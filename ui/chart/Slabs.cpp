@@ -19,8 +19,12 @@ struct Slabs::Slab {
     bool listed = false;
 
     char* Place(std::size_t index, std::size_t size) { return reinterpret_cast<char*>(this) + Header() + index * size; }
+    // A whole cache line, so that objects of whole lines each begin one: what
+    // is read first of an object is then one miss of the cache, not two.
     static constexpr std::size_t Header() {
-        return (sizeof(Slab) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        constexpr std::size_t line = 64;
+        static_assert(sizeof(Slab) <= line);
+        return line;
     }
 };
 
