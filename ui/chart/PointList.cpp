@@ -143,9 +143,8 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         // first and last points would each be a miss of the cache.
         const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
         settledOffset = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
-        pendingOffset = UpperBound(settled, node->points.size(), x, [node](std::size_t i) {
-                            return node->points[i].x;
-                        }) - settled;
+        pendingOffset =
+            UpperBound(settled, node->points.size(), x, [node](std::size_t i) { return node->points[i].x; }) - settled;
     }
     std::size_t offset = settledOffset + pendingOffset;
     // At the front of a leaf is also at the end of the one before: fill that first.

@@ -131,6 +131,30 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const ::testing::TestParamInfo<Distribution>& param) { return std::string(param.param.name); });
 
+// A NaN X orders with nothing, so no sorted list says where points go once
+// one lies among the others; wherever an insertion says it put a point,
+// there the point must be, also after later insertions and reads.
+TEST(InsertionPlace, IsWherePointsAreWithNaNXAmongThem) {
+    chart::PointList points;
+    std::vector<int> order;  // Y of the points, as the returned places say
+    const auto insert = [&](double x) {
+        const int id = static_cast<int>(order.size());
+        const std::size_t place = points.Insert(x, id, "", core::NoPointColor);
+        ASSERT_LE(place, order.size());
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), id);
+    };
+    for (int i = 0; i < 3000; ++i) insert(i);
+    insert(std::numeric_limits<double>::quiet_NaN());
+    for (int i = 3000; i < 6000; ++i) insert(i);
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 30'000; ++i) {
+        insert(std::uniform_real_distribution<double>(0, 6000)(random));
+        if (i % 997 == 0) points.At(random() % points.Size());
+    }
+    ASSERT_EQ(points.Size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(points.At(i).y, order[i]) << i;
+}
+
 TEST(SeriesLists, LabelsAndColorsMoveWithTheirPoints) {
     TChart chart;
     TFastLineSeries series(&chart);
