@@ -26,18 +26,6 @@ std::size_t UpperBound(std::size_t low, std::size_t high, double x, XAt xAt) {
     return low;
 }
 
-// The same over points[0, high), searched with steps widening back from
-// `high`, then a bisection between the last two: an answer near `high` costs
-// a few reads there.
-std::size_t UpperBoundBelow(std::span<const ChartPoint> points, std::size_t high, double x) {
-    std::size_t step = 1;
-    while (step <= high && x < points[high - step].x) {
-        high -= step;
-        step *= 2;
-    }
-    return UpperBound(step <= high ? high - step + 1 : 0, high, x, [points](std::size_t i) { return points[i].x; });
-}
-
 // The same over a leaf's points, whose X lie in [lowest, highest], starting
 // from where x lies between the two: with X spread evenly, as when points come in
 // random order, the answer is a few points from there, so steps widening
@@ -51,8 +39,15 @@ std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x, double 
     const double share = (x - lowest) / (highest - lowest);
     if (!(share >= 0.0 && share < 1.0)) return UpperBound(0, count, x, xAt);  // infinite ends
     const auto guess = std::min(count - 1, static_cast<std::size_t>(share * static_cast<double>(count - 1)));
-    if (x < points[guess].x) return UpperBoundBelow(points, guess, x);
     std::size_t step = 1;
+    if (x < points[guess].x) {
+        std::size_t high = guess;  // x < X[high]
+        while (step <= high && x < points[high - step].x) {
+            high -= step;
+            step *= 2;
+        }
+        return UpperBound(step <= high ? high - step + 1 : 0, high, x, xAt);
+    }
     std::size_t low = guess + 1;  // X[low - 1] <= x
     while (low + step - 1 < count && !(x < points[low + step - 1].x)) {
         low += step;
@@ -391,26 +386,45 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
 
 void PointList::Settle(const Node& leaf, std::size_t room) {
     std::vector<Point>& points = leaf.points;
-    if (room > points.capacity()) points.reserve(room);
-    if (leaf.pending == 0) return;
-    // From the back, each pending point after the settled points not greater
-    // than it (it came later), so that the points after the first one's place
-    // move once, in runs.
+    if (leaf.pending == 0) {
+        if (room > points.capacity()) points.reserve(room);
+        return;
+    }
     std::array<Point, MaxPending> held;
-    const auto settledEnd = points.end() - leaf.pending;
-    std::copy(settledEnd, points.end(), held.begin());
-    // Searched back from the last place: the points read there are about
-    // to move anyway.
-    std::size_t from = points.size() - leaf.pending;
-    auto write = points.end();
-    for (std::size_t left = leaf.pending; left > 0; --left) {
-        const Point& point = held[left - 1];
-        const std::size_t place = UpperBoundBelow(points, from, point.x);
-        write = std::move_backward(points.begin() + static_cast<std::ptrdiff_t>(place),
-                                   points.begin() + static_cast<std::ptrdiff_t>(from),
-                                   write);
-        *--write = point;
-        from = place;
+    const std::size_t settled = points.size() - leaf.pending;
+    std::copy(points.begin() + static_cast<std::ptrdiff_t>(settled), points.end(), held.begin());
+    // Where a pending point goes among the settled points [0, end): after
+    // those not greater than it, since it came later.
+    const auto place = [&points](std::size_t end, double x) -> std::size_t {
+        if (end == 0 || !(x < points[end - 1].x)) return end;
+        return LeafUpperBound({points.data(), end}, x, points.front().x, points[end - 1].x);
+    };
+    const auto at = [&points](std::size_t offset) { return points.begin() + static_cast<std::ptrdiff_t>(offset); };
+    if (room > points.capacity()) {
+        // The leaf moves anyway: merge on the way, the settled points in runs.
+        std::vector<Point> merged;
+        merged.reserve(room);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < leaf.pending; ++i) {
+            const std::size_t to = place(settled, held[i].x);
+            merged.insert(merged.end(), at(from), at(to));
+            merged.push_back(held[i]);
+            from = to;
+        }
+        merged.insert(merged.end(), at(from), at(settled));
+        points = std::move(merged);
+    } else {
+        // From the back, so that the points after the first one's place move
+        // once, in runs; what lies above `from` is already overwritten.
+        std::size_t from = settled;
+        auto write = points.end();
+        for (std::size_t left = leaf.pending; left > 0; --left) {
+            const Point& point = held[left - 1];
+            const std::size_t to = place(from, point.x);
+            write = std::move_backward(at(to), at(from), write);
+            *--write = point;
+            from = to;
+        }
     }
     leaf.pending = 0;
 }
