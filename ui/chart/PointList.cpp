@@ -27,11 +27,11 @@ std::size_t UpperBound(std::size_t low, std::size_t high, double x, XAt xAt) {
 }
 
 // The same over a leaf's points, whose X lie in [lowest, highest], starting
-// from where x lies between the two: with X spread evenly, as when points come in
-// random order, the answer is a few points from there, so steps widening
-// outward from it, then a bisection between the last two, read a few cache
-// lines where a bisection of the whole leaf reads ten far apart. Never more
-// than about twice a bisection's reads.
+// from where x lies between the two: with X spread evenly, as when points
+// come in random order, the answer is a few points from there, so steps
+// widening outward from it, then a bisection between the last two, read a
+// few cache lines where a bisection of the whole leaf reads ten far apart.
+// Never more than about twice a bisection's reads.
 std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x, double lowest, double highest) {
     const std::size_t count = points.size();
     const auto xAt = [points](std::size_t i) { return points[i].x; };
