@@ -166,17 +166,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     const bool plain = label.empty() && color == core::NoPointColor && !node->extras;
     if (!atEnd && xOrdered_ && plain && offset < node->points.size() && node->pending < MaxPending &&
         node->points.size() < LeafCapacity) {
-        if (node->points.size() == node->points.capacity()) {
-            Settle(*node, RoomFor(node->points.size() + 1));
-            settledOffset = offset;
-            pendingOffset = 0;
-        }
-        auto& points = node->points;
-        points.insert(points.end() - node->pending + static_cast<std::ptrdiff_t>(pendingOffset), Point{x, y});
-        ++node->pending;
-        ++node->count;
-        node->dirty = true;
-        node->KeepCleanBlocks(settledOffset / SubBlock);
+        PutPending(*node, settledOffset, pendingOffset, Point{x, y});
         return position;
     }
     Settle(*node);
@@ -245,6 +235,21 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     for (auto step = path_.rbegin(); step != path_.rend(); ++step)
         step->node->lastX = step->node->children.back()->lastX;
     return position;
+}
+
+void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
+    std::vector<Point>& points = leaf.points;
+    if (points.size() == points.capacity()) {
+        // The leaf must grow, and its pending points are merged in on the way.
+        settledOffset += pendingOffset;
+        pendingOffset = 0;
+        Settle(leaf, RoomFor(points.size() + 1));
+    }
+    points.insert(points.end() - leaf.pending + static_cast<std::ptrdiff_t>(pendingOffset), point);
+    ++leaf.pending;
+    ++leaf.count;
+    leaf.dirty = true;
+    leaf.KeepCleanBlocks(settledOffset / SubBlock);
 }
 
 void PointList::PutIntoLeaf(

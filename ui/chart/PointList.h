@@ -260,6 +260,9 @@ private:
     const Node* Locate(std::size_t position, std::size_t& offset) const;
     // The points of the leaf that holds `position`, and its offset there.
     std::span<const Point> LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
+    // Puts `point` among a leaf's pending points, `settledOffset` among the
+    // settled ones and `pendingOffset` among the pending; the leaf is not full.
+    static void PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point);
     void PutIntoLeaf(Node& leaf,
                      std::size_t offset,
                      const Point& point,
