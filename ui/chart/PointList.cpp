@@ -74,6 +74,12 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
 // at the end of the list takes its whole capacity at once.
 constexpr std::size_t GrowthStep = 16;
 
+// Appends at the end of the list start a new leaf this many points short of
+// a full one, so that the first insertions among appended points wait in
+// the room left instead of each splitting a full leaf: copying 16 KB that
+// is, among many points, in no cache. It costs 1.6 % more memory.
+constexpr std::size_t AppendRoom = 16;
+
 // The room a leaf of `points` gets: whole steps, so that the memory leaves
 // give back comes in few sizes, which other leaves growing can take again.
 std::size_t RoomFor(std::size_t points) {
@@ -201,7 +207,8 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     }
     const Point point{x, y};
     const bool atLeafEnd = offset == node->points.size();
-    if (node->points.size() < LeafCapacity) {
+    const bool leafFull = node->points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
+    if (!leafFull) {
         PutIntoLeaf(*node, offset, point, label, color, atEnd);
     } else if (atLeafEnd || offset == 0) {
         // A full leaf stays whole: the point starts a leaf of its own beside it.

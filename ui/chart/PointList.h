@@ -23,7 +23,8 @@ namespace chart {
 // points are next read for drawing, so a burst of insertions pays once.
 // Likewise a point inserted inside a leaf waits, in order, in the leaf's
 // spare room behind its other points until the leaf is next read or full,
-// so that the leaf's points move once for many insertions.
+// so that the leaf's points move once for many insertions. Appended points
+// leave room for a few of them in every leaf.
 // Labels and point colours are almost always empty: a leaf holds them only
 // once one of its points has one.
 class PointList {

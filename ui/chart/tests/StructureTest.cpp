@@ -69,6 +69,25 @@ TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
     for (std::size_t i = 1; i < Count; i += 997) ASSERT_LE(points.At(i - 1).x, points.At(i).x) << i;
 }
 
+// Points appended leave a little room in every leaf, so that the first
+// insertions among them wait there: nothing splits, no memory is taken.
+TEST(AppendedPoints, TakeInsertionsAmongThemWithoutMoreMemory) {
+    PointList points;
+    constexpr std::size_t Count = 100'000;
+    for (std::size_t i = 0; i < Count; ++i) points.Insert(static_cast<double>(i), 1.0, "", core::NoPointColor);
+    const std::size_t held = points.BytesHeld();
+    for (std::size_t x = 500; x < Count; x += 1'000)
+        points.Insert(static_cast<double>(x) + 0.5, 2.0, "", core::NoPointColor);
+    EXPECT_EQ(points.BytesHeld(), held);
+    for (std::size_t i = 0; i < points.Size(); ++i) {
+        const PointList::Point point = points.At(i);
+        ASSERT_EQ(point.y == 2.0, point.x != std::floor(point.x)) << i;
+        if (i > 0) {
+            ASSERT_LT(points.At(i - 1).x, point.x) << i;
+        }
+    }
+}
+
 std::string Described(const PointSummary& summary) {
     std::ostringstream out;
     out << "count " << summary.count << " broken " << summary.broken << " endsBroken " << summary.endsBroken
