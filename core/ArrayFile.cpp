@@ -1,11 +1,13 @@
 #include "core/ArrayFile.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
-#include <locale>
 #include <string>
+#include <type_traits>
 
 #include "core/FloatConversion.h"
 #include "core/NumberExtractor.h"
@@ -15,34 +17,19 @@ namespace core {
 
 namespace {
 
-// Puts a stream into the classic locale and default notation for a while,
-// so that the user's locale never reaches the file.
-class ClassicFormat {
-public:
-    explicit ClassicFormat(std::ostream& out)
-        : out_(out),
-          locale_(out.imbue(std::locale::classic())),
-          flags_(out.flags(std::ios::dec)),
-          precision_(out.precision(6)),
-          fill_(out.fill(' ')) {
-        out.width(0);
-    }
-    ~ClassicFormat() {
-        out_.fill(fill_);
-        out_.precision(precision_);
-        out_.flags(flags_);
-        out_.imbue(locale_);
-    }
-    ClassicFormat(const ClassicFormat&) = delete;
-    ClassicFormat& operator=(const ClassicFormat&) = delete;
-
-private:
-    std::ostream& out_;
-    std::locale locale_;
-    std::ios::fmtflags flags_;
-    std::streamsize precision_;
-    char fill_;
-};
+// Appends a number as C's printf writes it with "%d" or "%g" (six
+// significant digits, the shorter notation), which is what std::to_chars
+// writes, in no locale: the user's never reaches the file.
+template <typename Number>
+void AppendNumber(std::string& text, Number value) {
+    char digits[32];  // "-1.23457e-308" at most
+    std::to_chars_result written;
+    if constexpr (std::is_floating_point_v<Number>)
+        written = std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::general, 6);
+    else
+        written = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(std::begin(digits), written.ptr);
+}
 
 // The count line's text: at most 9 characters of the first line, as a
 // buffer of 10 characters holds them. A longer line fails the stream.
@@ -65,10 +52,19 @@ std::int32_t CountFromValue(double value) {
 }  // namespace
 
 void WriteArrayFile(std::ostream& out, const PointStore& store) {
-    const ClassicFormat classic(out);
-    out << store.PointCount << std::endl;
-    for (std::size_t i = 0; i < PointStore::Capacity; ++i)
-        out << i + 1 << "  " << store.ArrayX[i] << "  " << store.ArrayY[i] << "  " << '\n';
+    std::string text;
+    text.reserve(32 * (PointStore::Capacity + 1));
+    AppendNumber(text, store.PointCount);
+    text += '\n';
+    for (std::size_t i = 0; i < PointStore::Capacity; ++i) {
+        AppendNumber(text, i + 1);
+        text += "  ";
+        AppendNumber(text, store.ArrayX[i]);
+        text += "  ";
+        AppendNumber(text, store.ArrayY[i]);
+        text += "  \n";
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void ReadArrayFile(std::istream& raw, PointStore& store, char decimalSeparator) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -79,6 +83,11 @@ TEST(ArrayFileWrite, ValuesUseSixSignificantDigitsInTheShorterNotation) {
         {-1e300, "-1e+300"},
         {2.0000004, "2"},
         {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+        {-0.0, "-0"},
+        {999999.5, "1e+06"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
     };
     for (const Case& c : cases) {
         core::PointStore store;
@@ -86,6 +95,27 @@ TEST(ArrayFileWrite, ValuesUseSixSignificantDigitsInTheShorterNotation) {
         const std::string text = Saved(store);
         const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
         EXPECT_EQ(last, std::string("100  0  ") + c.written + "  \n") << c.value;
+    }
+}
+
+// Every record as C's printf writes "%zu  %g  %g  \n": values of any bit
+// pattern, NaN and infinities among them.
+TEST(ArrayFileWrite, RecordsAreWhatPrintfWritesForThem) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 200; ++round) {
+        core::PointStore store;
+        for (std::size_t i = 0; i < core::PointStore::Capacity; ++i) {
+            store.ArrayX[i] = std::bit_cast<double>(random());
+            store.ArrayY[i] = static_cast<double>(static_cast<std::int64_t>(random() % 2'000'001) - 1'000'000) /
+                              static_cast<double>(std::uint64_t{1} << (random() % 40));
+        }
+        std::string expected = "0\n";
+        for (std::size_t i = 0; i < core::PointStore::Capacity; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%zu  %g  %g  \n", i + 1, store.ArrayX[i], store.ArrayY[i]);
+            expected += line;
+        }
+        ASSERT_EQ(Saved(store), expected) << round;
     }
 }
 

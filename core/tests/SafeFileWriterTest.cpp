@@ -346,7 +346,16 @@ TEST(OutputFile, AFullDeviceFailsTheWrite) {
     ASSERT_GE(fd, 0);
     core::OutputFile file(fd);
     core::WriteArrayFile(file.Stream(), core::PointStore{});
-    EXPECT_FALSE(file.Stream().good());  // the count line is flushed at once
+    file.Stream() << std::string(10'000, 'x');  // more than the buffer holds: written at once
+    EXPECT_FALSE(file.Stream().good());
+    EXPECT_FALSE(file.Close());
+}
+
+TEST(OutputFile, AFullDeviceFailsTheClose) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    core::OutputFile file(fd);
+    core::WriteArrayFile(file.Stream(), core::PointStore{});  // held in the buffer until closed
     EXPECT_FALSE(file.Close());
 }
 
