@@ -94,23 +94,48 @@ void ReadWithStdio(const std::string& path, core::PointStore& store) {
     std::fclose(file);
 }
 
+// Both saves into one folder, each to its own file. Each iteration of
+// either benchmark runs both, the other side untimed, so that the two sides
+// meet the disk alike: how long a sync waits drifts over seconds.
+struct BothSaves {
+    testfiles::TempFolder folder;
+    std::string oursPath = folder / "ours.txt";
+    std::string stdioPath = folder / "stdio.txt";
+    Commands commands{oursPath};
+
+    void Ours(benchmark::State& state) {
+        commands.commands.Save();
+        if (!commands.messageBox.calls.empty()) state.SkipWithError("the save failed");
+    }
+    void Stdio(benchmark::State& state) {
+        if (!WriteWithStdio(folder / "", stdioPath, commands.store)) state.SkipWithError("the stdio save failed");
+    }
+    void CheckSameBytes(benchmark::State& state) const {
+        if (testfiles::ReadBytes(oursPath) != testfiles::ReadBytes(stdioPath))
+            state.SkipWithError("the two files differ");
+    }
+};
+
 void SaveCommand(benchmark::State& state) {
-    const testfiles::TempFolder folder;
-    const std::string path = folder / "ours.txt";
-    Commands commands(path);
-    for (auto _ : state) commands.commands.Save();
-    if (!commands.messageBox.calls.empty()) state.SkipWithError("the save failed");
-    const std::string stdioPath = folder / "stdio.txt";
-    WriteWithStdio(folder / "", stdioPath, commands.store);
-    if (testfiles::ReadBytes(path) != testfiles::ReadBytes(stdioPath)) state.SkipWithError("the two files differ");
+    BothSaves saves;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saves.Stdio(state);
+        state.ResumeTiming();
+        saves.Ours(state);
+    }
+    saves.CheckSameBytes(state);
 }
 
 void SaveStdio(benchmark::State& state) {
-    const testfiles::TempFolder folder;
-    const std::string path = folder / "stdio.txt";
-    const core::PointStore store = PlottedStore();
-    for (auto _ : state)
-        if (!WriteWithStdio(folder / "", path, store)) state.SkipWithError("the stdio save failed");
+    BothSaves saves;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saves.Ours(state);
+        state.ResumeTiming();
+        saves.Stdio(state);
+    }
+    saves.CheckSameBytes(state);
 }
 
 void LoadCommand(benchmark::State& state) {
@@ -135,7 +160,8 @@ void LoadStdio(benchmark::State& state) {
 
 [[maybe_unused]] const bool added = bench::AddPairs({
     {"save: the save command (SafeFileWriter: temp file beside the target, write, fsync, rename, fsync of the "
-     "folder) / stdio (fprintf to a .tmp file, fflush, fsync, fclose, rename, fsync of the folder)",
+     "folder) / stdio (fprintf to a .tmp file, fflush, fsync, fclose, rename, fsync of the folder); each iteration "
+     "also runs the other side's save, untimed",
      "Save/Command/real_time",
      "Save/stdio/real_time",
      "<= 1.2"},
