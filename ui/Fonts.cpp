@@ -36,6 +36,12 @@ void InstallSubstitutions() {
 }
 
 QFont PGothic() { return Designed(PGothicFamily); }
-QFont PMincho() { return Designed(PMinchoFamily); }
+QFont PMincho() {
+    QFont font = Designed(PMinchoFamily);
+    // It shows numbers only, which every font has: looking up fallback fonts
+    // for other characters would cost the first frame a millisecond.
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
 
 }  // namespace ui::fonts
