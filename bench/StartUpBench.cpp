@@ -170,4 +170,4 @@ BENCHMARK(WholeProgram)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(bench::Repetitions)
-    ->Iterations(6);
+    ->Iterations(12);
