@@ -131,11 +131,26 @@ void LineRaster::MarkSegment(double x0, double y0, double x1, double y1) {
         return Floor(x0 + (at - y0) * slope);
     };
     // Rows that fall into one column are one run: the column changes with
-    // the row monotonically, so each run's end is found by bisection.
+    // the row monotonically, so each run's end is found by bisection, begun
+    // where the line crosses the column's edge, which it nearly always is.
     for (std::int64_t row = first; row <= last;) {
         const std::int64_t column = columnOf(row);
-        std::int64_t low = row;
+        std::int64_t low = row;  // in the column
         std::int64_t high = last;
+        const double edge = static_cast<double>(column) + (slope > 0 ? 1.0 : 0.0) - x0;
+        const double crossing = slope > 0   ? std::ceil(y0 - 0.5 + edge / slope) - 1.0
+                                : slope < 0 ? std::floor(y0 - 0.5 + edge / slope)
+                                            : static_cast<double>(high);
+        const auto guess =
+            static_cast<std::int64_t>(std::clamp(std::isnan(crossing) ? static_cast<double>(low) : crossing,
+                                                 static_cast<double>(low),
+                                                 static_cast<double>(high)));
+        if (columnOf(guess) != column) {
+            high = guess - 1;
+        } else {
+            low = guess;
+            if (guess < high && columnOf(guess + 1) != column) high = guess;
+        }
         while (low < high) {
             const std::int64_t middle = low + (high - low + 1) / 2;
             if (columnOf(middle) == column)

@@ -442,6 +442,43 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
     EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 2 * 81) << "nothing of the picture before";
 }
 
+// A steep line lights, in every row it crosses, the one pixel under it at
+// the row's centre (and the pixels of its ends), as a painter does: here
+// worked out row by row, where the raster finds each column's run at once.
+TEST(LineRaster, SteepLineLightsThePixelUnderItInEveryRow) {
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> anyX(1.0, 199.0);
+    std::uniform_real_distribution<double> anyY(1.0, 149.0);
+    for (int round = 0; round < 500; ++round) {
+        double x0 = anyX(random), y0 = anyY(random), x1 = anyX(random), y1 = anyY(random);
+        if (std::floor(x0) == std::floor(x1) || std::fabs(x1 - x0) >= std::fabs(y1 - y0)) continue;
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LineRaster raster;
+        raster.Begin(image, QRect(0, 0, 200, 150));
+        raster.Add({{{x0, y0}, {x1, y1}}}, QColor(Qt::black).rgb(), 1.0);
+        raster.End(image);
+
+        QImage expected(200, 150, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        const auto light = [&](double x, double y) {
+            expected.setPixel(
+                static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), QColor(Qt::black).rgb());
+        };
+        light(x0, y0);
+        light(x1, y1);
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        for (double row = std::floor(y0); row <= std::floor(y1); ++row) {
+            const double at = std::clamp(row + 0.5, y0, y1);
+            light(x0 + (at - y0) * (x1 - x0) / (y1 - y0), row);
+        }
+        ASSERT_EQ(image, expected) << "from " << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
+}
+
 // What the raster cannot draw as a painter would is left to the painter:
 // a translucent colour, or a pen other than one or two device pixels.
 TEST(LineRaster, SuitsOnlyOpaquePensOfOneOrTwoPixelsOn32BitImages) {
