@@ -6,6 +6,7 @@
 #include <QLineSeries>
 #include <QPixmap>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -193,6 +194,29 @@ void InsertInMiddle(benchmark::State& state, Pattern pattern) {
         const double x = chart->MiddleX();
         chart->red->AddXY(x, chart->wave.Y(static_cast<std::int64_t>(x)), "", core::NoPointColor);
         ++chart->added;
+    }
+}
+
+// A series whose every second Y is missing (NaN) is a row of dots, one piece
+// of line per point: the repaint after one more point appended, such a
+// point every second time, both series so.
+constexpr std::int64_t GappedCount = 1'000'000;
+
+void RepaintEverySecondMissing(benchmark::State& state) {
+    OurChart chart(Pattern::Appended);
+    std::int64_t next = 0;
+    const auto add = [&] {
+        const double y = next % 2 != 0 ? std::nan("") : chart.wave.Y(next);
+        chart.red->AddXY(static_cast<double>(next), y, "", core::NoPointColor);
+        chart.green->AddXY(static_cast<double>(next), 2 * y + 50, "", core::NoPointColor);
+        ++next;
+    };
+    while (next < state.range(0)) add();
+    chart.chart.show();
+    chart.Grab();
+    for (auto _ : state) {
+        add();
+        benchmark::DoNotOptimize(chart.Grab());
     }
 }
 
@@ -392,6 +416,7 @@ bool Register() {
         if (size <= QtReducedMost)
             Timed(benchmark::RegisterBenchmark("QtCharts/ReducedPoints", QtReducedPoints), size, 0.2);
     }
+    Timed(benchmark::RegisterBenchmark("Repaint/EverySecondMissing", RepaintEverySecondMissing), GappedCount, 0.2);
     using Fill = void (*)(benchmark::State&);
     for (const auto& [name, fill] : {std::pair<const char*, Fill>{"Fill/Shuffled/TChart", FillShuffledOurs},
                                      std::pair<const char*, Fill>{"Fill/Shuffled/QtCharts", FillShuffledQt}})
@@ -427,6 +452,11 @@ bool Register() {
                          first,
                          "<= 2"});
     }
+    pairs.push_back({"repaint after one point appended, " + Points(GappedCount) +
+                         " points per series, every second Y missing (NaN): ours alone",
+                     bench::RealTimeName("Repaint/EverySecondMissing", GappedCount),
+                     "",
+                     "< 16 ms"});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
         const std::int64_t most = MostFor(pattern);
