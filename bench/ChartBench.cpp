@@ -371,11 +371,9 @@ constexpr std::int64_t Fewest = Sizes[0];
 constexpr std::int64_t QtEveryPointMost = 1'000'000;  // Qt Charts takes seconds per repaint beyond
 constexpr std::int64_t QtReducedMost = 10'000'000;
 
-// The largest size each pattern runs at: inserting 10^8 points in the
-// middle or in shuffled order alone takes minutes.
-std::int64_t MostFor(Pattern pattern) {
-    return pattern == Pattern::Appended || pattern == Pattern::RandomY ? 100'000'000 : 10'000'000;
-}
+// The largest size each pattern runs at: every pattern the largest of all.
+// Filling 10^8 points in shuffled order alone takes minutes.
+std::int64_t MostFor(Pattern) { return Sizes[std::size(Sizes) - 1]; }
 
 void Timed(benchmark::internal::Benchmark* b, std::int64_t size, double minTime) {
     b->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::Repetitions)->MinTime(minTime);
