@@ -39,7 +39,7 @@ QFont PGothic() { return Designed(PGothicFamily); }
 QFont PMincho() {
     QFont font = Designed(PMinchoFamily);
     // It shows numbers only, which every font has: looking up fallback fonts
-    // for other characters would cost the first frame a millisecond.
+    // for other characters would cost the first frame half a millisecond.
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
 }
