@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -368,12 +369,10 @@ void FillShuffledQt(benchmark::State& state) {
 
 constexpr std::int64_t Sizes[] = {100, 10'000, 300'000, 1'000'000, 10'000'000, 100'000'000};
 constexpr std::int64_t Fewest = Sizes[0];
+// Every pattern runs up to it: filling 10^8 points in shuffled order alone takes minutes.
+constexpr std::int64_t Most = Sizes[std::size(Sizes) - 1];
 constexpr std::int64_t QtEveryPointMost = 1'000'000;  // Qt Charts takes seconds per repaint beyond
 constexpr std::int64_t QtReducedMost = 10'000'000;
-
-// The largest size each pattern runs at: every pattern the largest of all.
-// Filling 10^8 points in shuffled order alone takes minutes.
-std::int64_t MostFor(Pattern) { return Sizes[std::size(Sizes) - 1]; }
 
 void Timed(benchmark::internal::Benchmark* b, std::int64_t size, double minTime) {
     b->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::Repetitions)->MinTime(minTime);
@@ -402,11 +401,10 @@ bool Register() {
     std::vector<bench::Pair> pairs;
     for (const std::int64_t size : Sizes) {
         for (const Pattern pattern : Patterns) {
-            if (size > MostFor(pattern)) continue;
             const std::string name = NameOf(pattern);
             Timed(benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, pattern), size, 0.2);
             Inserts(benchmark::RegisterBenchmark(("Insert/" + name).c_str(), InsertInMiddle, pattern), size);
-            if (size == MostFor(pattern))
+            if (size == Most)
                 Timed(benchmark::RegisterBenchmark(("Redraw/" + name).c_str(), Redraw, pattern), size, 0.2);
         }
         if (size <= QtEveryPointMost)
@@ -443,10 +441,9 @@ bool Register() {
                              "< 1"});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
-        const std::int64_t most = MostFor(pattern);
-        pairs.push_back({"repaint after one point added, " + name + ", " + Points(most) +
+        pairs.push_back({"repaint after one point added, " + name + ", " + Points(Most) +
                              " points per series / 100 appended points",
-                         bench::RealTimeName("Repaint/" + name, most),
+                         bench::RealTimeName("Repaint/" + name, Most),
                          first,
                          "<= 2"});
     }
@@ -457,23 +454,21 @@ bool Register() {
                      "< 16 ms"});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
-        const std::int64_t most = MostFor(pattern);
-        pairs.push_back({"the same, " + name + ", " + Points(most) +
+        pairs.push_back({"the same, " + name + ", " + Points(Most) +
                              " points per series / that chart drawn again with no point added (drawing alone)",
-                         bench::RealTimeName("Repaint/" + name, most),
-                         bench::RealTimeName("Redraw/" + name, most),
+                         bench::RealTimeName("Repaint/" + name, Most),
+                         bench::RealTimeName("Redraw/" + name, Most),
                          ""});
     }
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
-        const std::int64_t most = MostFor(pattern);
-        pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(most) + " / 10,000 points",
-                         bench::RealTimeName("Insert/" + name, most),
+        pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(Most) + " / 10,000 points",
+                         bench::RealTimeName("Insert/" + name, Most),
                          bench::RealTimeName("Insert/" + name, 10'000),
                          "O(log n)"});
     }
     for (const Pattern pattern : Patterns)
-        for (const std::int64_t size : {std::int64_t{1'000'000}, MostFor(pattern)})
+        for (const std::int64_t size : {std::int64_t{1'000'000}, Most})
             pairs.push_back({"memory, " + std::string(NameOf(pattern)) + ", " + Points(size) +
                                  " points per series: resident MB gained per million points per series",
                              bench::RealTimeName("Repaint/" + std::string(NameOf(pattern)), size) + ":MB/M",
