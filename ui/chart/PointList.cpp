@@ -69,6 +69,8 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
     return tail;
 }
 
+constexpr std::size_t CacheLine = 64;
+
 // Leaves grow by this many points at a time, so that a leaf filled by
 // insertions in the middle holds little unused room; one filled by appends
 // at the end of the list takes its whole capacity at once.
@@ -105,6 +107,33 @@ void PointList::Node::operator delete(void* node, std::size_t size) noexcept {
     NodeSlabs(sizeof(Node)).Free(node);
 }
 
+void PointList::Child::PrefetchInner() const {
+    __builtin_prefetch(node.get());
+    const auto* entries = static_cast<const char*>(contents);
+    for (std::size_t byte = 0; byte < Fanout * sizeof(Child); byte += CacheLine) __builtin_prefetch(entries + byte);
+}
+
+void PointList::Child::PrefetchLeaf(double x, double lowX) const {
+    __builtin_prefetch(node.get());
+    if (count == 0) return;
+    const auto* points = static_cast<const Point*>(contents);
+    constexpr std::size_t perLine = CacheLine / sizeof(Point);
+    // The settled points, where the search starts, number from count less
+    // the most pending to count.
+    const double share = (x - lowX) / (lastX - lowX);
+    if (share >= 0.0 && share < 1.0) {
+        const auto at = [&](std::size_t settled) {
+            return static_cast<std::size_t>(share * static_cast<double>(settled - 1));
+        };
+        const std::size_t last = at(count);
+        for (std::size_t i = at(count - std::min(count - 1, MaxPending)); i <= last; i += perLine)
+            __builtin_prefetch(points + i);
+        __builtin_prefetch(points + last);
+    }
+    for (std::size_t back = 1; back <= std::min(count, MaxPending); back += perLine)
+        __builtin_prefetch(points + count - back);
+}
+
 PointList::PointList() = default;
 PointList::~PointList() = default;
 
@@ -121,18 +150,22 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     // down has turned right of a first child: the leaf's X lie above it.
     const double* lastXBefore = nullptr;
     while (!node->leaf) {
-        std::size_t child = node->children.size() - 1;
+        const std::vector<Child>& children = node->children;
+        std::size_t child = children.size() - 1;
         if (!atEnd) {
-            // The children lie apart in memory: ask for all of them at once.
-            for (const auto& c : node->children) __builtin_prefetch(&c->lastX);
-            child = std::min(child, UpperBound(0, node->children.size(), x, [node](std::size_t c) {
-                                 return node->children[c]->lastX;
-                             }));
+            child = std::min(
+                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
+            const bool aboveLeaves = path_.size() + 1 == height_;
+            const double lowX = child > 0 ? children[child - 1].lastX : lastXBefore != nullptr ? *lastXBefore : x;
+            if (aboveLeaves)
+                children[child].PrefetchLeaf(x, lowX);
+            else
+                children[child].PrefetchInner();
         }
-        for (std::size_t c = 0; c < child; ++c) position += node->children[c]->count;
-        if (child > 0) lastXBefore = &node->children[child - 1]->lastX;
+        for (std::size_t c = 0; c < child; ++c) position += children[c].count;
+        if (child > 0) lastXBefore = &children[child - 1].lastX;
         path_.push_back({node, child});
-        node = node->children[child].get();
+        node = children[child].node.get();
     }
     // Where the point goes among the leaf's settled points, and among its pending ones.
     std::size_t settledOffset = node->points.size();
@@ -150,7 +183,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     std::size_t offset = settledOffset + pendingOffset;
     // At the front of a leaf is also at the end of the one before: fill that first.
     if (offset == 0 && !path_.empty() && path_.back().child > 0) {
-        Node& before = *path_.back().node->children[path_.back().child - 1];
+        Node& before = *path_.back().node->children[path_.back().child - 1].node;
         if (before.points.size() < LeafCapacity) {
             --path_.back().child;
             position -= before.count;
@@ -173,6 +206,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     if (!atEnd && xOrdered_ && plain && offset < node->points.size() && node->pending < MaxPending &&
         node->points.size() < LeafCapacity) {
         PutPending(*node, settledOffset, pendingOffset, Point{x, y});
+        SyncPath(path_.size());
         return position;
     }
     Settle(*node);
@@ -182,7 +216,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     const auto neighbourWithRoom = [this](bool after) -> Node* {
         const Step& step = path_.back();
         if (after ? step.child + 1 == step.node->children.size() : step.child == 0) return nullptr;
-        Node& leaf = *step.node->children[after ? step.child + 1 : step.child - 1];
+        Node& leaf = *step.node->children[after ? step.child + 1 : step.child - 1].node;
         return leaf.points.size() < LeafCapacity && !leaf.extras ? &leaf : nullptr;
     };
     if (node->points.size() == LeafCapacity && !node->extras && !path_.empty()) {
@@ -195,6 +229,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
                 PassOn(*node,
                        *next,
                        std::min({LeafCapacity - next->points.size(), node->points.size() - offset, GrowthStep}));
+                path_.back().node->children[path_.back().child + 1].Sync();
             }
         }
     }
@@ -202,46 +237,55 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         if (Node* const before = neighbourWithRoom(false)) {
             const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
             PassBack(*node, *before, count);
+            path_.back().node->children[path_.back().child - 1].Sync();
             offset -= count;
         }
     }
     const Point point{x, y};
     const bool atLeafEnd = offset == node->points.size();
     const bool leafFull = node->points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
+    std::unique_ptr<Node> added;  // a new leaf beside this one
+    bool addedAfter = true;
     if (!leafFull) {
         PutIntoLeaf(*node, offset, point, label, color, atEnd);
     } else if (atLeafEnd || offset == 0) {
         // A full leaf stays whole: the point starts a leaf of its own beside it.
-        auto fresh = std::make_unique<Node>();
-        PutIntoLeaf(*fresh, 0, point, label, color, atEnd);
-        if (path_.empty()) {
-            auto root = std::make_unique<Node>();
-            root->leaf = false;
-            root->count = root_->count + 1;
-            root->children.push_back(std::move(root_));
-            root_ = std::move(root);
-            path_.push_back({root_.get(), 0});
-        }
-        AddChild(path_.size() - 1, path_.back().child + (atLeafEnd ? 1 : 0), std::move(fresh));
+        added = std::make_unique<Node>();
+        PutIntoLeaf(*added, 0, point, label, color, atEnd);
+        addedAfter = atLeafEnd;
     } else {
         // Split where the point goes, so that neither part is left with room
         // it will never use; the point ends the first part.
-        auto upper = SplitLeaf(*node, offset);
+        added = SplitLeaf(*node, offset);
         PutIntoLeaf(*node, offset, point, label, color, false);
-        if (path_.empty()) {
-            auto root = std::make_unique<Node>();
-            root->leaf = false;
-            root->count = root_->count + upper->count;
-            root->children.push_back(std::move(root_));
-            root_ = std::move(root);
-            path_.push_back({root_.get(), 0});
-        }
-        AddChild(path_.size() - 1, path_.back().child + 1, std::move(upper));
     }
-    // The X of the last point changes only along the right edge.
-    for (auto step = path_.rbegin(); step != path_.rend(); ++step)
-        step->node->lastX = step->node->children.back()->lastX;
+    SyncPath(path_.size());
+    if (!added) return position;
+    if (path_.empty()) {
+        auto root = NewInner();
+        root->count = root_->count + added->count;
+        root->children.emplace_back(std::move(root_));
+        root_ = std::move(root);
+        ++height_;
+        path_.push_back({root_.get(), 0});
+    }
+    AddChild(path_.size() - 1, path_.back().child + (addedAfter ? 1 : 0), std::move(added));
     return position;
+}
+
+std::unique_ptr<PointList::Node> PointList::NewInner() {
+    auto node = std::make_unique<Node>();
+    node->leaf = false;
+    node->children.reserve(Fanout + 1);
+    return node;
+}
+
+void PointList::SyncPath(std::size_t levels) {
+    for (std::size_t level = levels; level-- > 0;) {
+        Node& node = *path_[level].node;
+        node.children[path_[level].child].Sync();
+        node.lastX = node.children.back().lastX;
+    }
 }
 
 void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
@@ -343,37 +387,43 @@ std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t of
 // path, splitting full nodes on the way up.
 void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child) {
     Node& parent = *path_[depth].node;
-    parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    parent.children.emplace(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
     parent.dirty = true;
-    if (parent.children.size() <= Fanout) return;
+    if (parent.children.size() <= Fanout) {
+        SyncPath(depth + 1);  // a new last child moves the last X
+        return;
+    }
 
-    auto upper = std::make_unique<Node>();
-    upper->leaf = false;
-    upper->children = Tail(parent.children, parent.children.size() / 2);
+    auto upper = NewInner();
+    const auto half = parent.children.begin() + static_cast<std::ptrdiff_t>(parent.children.size() / 2);
+    upper->children.assign(std::make_move_iterator(half), std::make_move_iterator(parent.children.end()));
+    parent.children.erase(half, parent.children.end());
     const auto total = [](const Node& node) {
         std::size_t count = 0;
-        for (const auto& c : node.children) count += c->count;
+        for (const Child& c : node.children) count += c.count;
         return count;
     };
     parent.count = total(parent);
     upper->count = total(*upper);
-    parent.lastX = parent.children.back()->lastX;
-    upper->lastX = upper->children.back()->lastX;
+    parent.lastX = parent.children.back().lastX;
+    upper->lastX = upper->children.back().lastX;
     if (depth == 0) {
-        auto root = std::make_unique<Node>();
-        root->leaf = false;
+        auto root = NewInner();
         root->count = parent.count + upper->count;
-        root->children.push_back(std::move(root_));
-        root->children.push_back(std::move(upper));
-        root->lastX = root->children.back()->lastX;
+        root->lastX = upper->lastX;
+        root->children.emplace_back(std::move(root_));
+        root->children.emplace_back(std::move(upper));
         root_ = std::move(root);
+        ++height_;
         return;
     }
+    path_[depth - 1].node->children[path_[depth - 1].child].Sync();
     AddChild(depth - 1, path_[depth - 1].child + 1, std::move(upper));
 }
 
 void PointList::Clear() {
     root_.reset();
+    height_ = 0;
     ++layout_;
     xOrdered_ = true;
     bounds_ = Bounds{};
@@ -383,12 +433,12 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
     if (position >= Size()) throw std::out_of_range("point position out of range");
     const Node* node = root_.get();
     while (!node->leaf) {
-        for (const auto& child : node->children) {
-            if (position < child->count) {
-                node = child.get();
+        for (const Child& child : node->children) {
+            if (position < child.count) {
+                node = child.node.get();
                 break;
             }
-            position -= child->count;
+            position -= child.count;
         }
     }
     offset = position;
@@ -519,13 +569,13 @@ void PointList::Refresh(const Node& node) const {
     } else {
         std::size_t start = 0;
         reads_.summaries += node.children.size();
-        for (const auto& child : node.children) {
-            Refresh(*child);
-            if (child->leaf)
-                summary.Append(SummaryOf(*child), start);
+        for (const Child& child : node.children) {
+            Refresh(*child.node);
+            if (child.node->leaf)
+                summary.Append(SummaryOf(*child.node), start);
             else
-                summary.Append(*child->summary, start);
-            start += child->count;
+                summary.Append(*child.node->summary, start);
+            start += child.count;
         }
         if (node.summary)
             *node.summary = summary;
@@ -538,15 +588,14 @@ void PointList::Refresh(const Node& node) const {
 std::size_t PointList::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
         std::size_t bytes = sizeof(Node) + (node.summary ? sizeof(PointSummary) : 0) +
-                            node.points.capacity() * sizeof(Point) +
-                            node.children.capacity() * sizeof(std::unique_ptr<Node>);
+                            node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
                      node.extras->colors.capacity() * sizeof(core::TColor);
             for (const std::string& label : node.extras->labels)
                 if (label.capacity() > std::string().capacity()) bytes += label.capacity() + 1;
         }
-        for (const auto& child : node.children) bytes += self(self, *child);
+        for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
     return sizeof(PointList) + path_.capacity() * sizeof(Step) + (root_ ? held(held, *root_) : 0);

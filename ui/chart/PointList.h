@@ -156,6 +156,7 @@ private:
         std::vector<std::string> labels;   // empty, or one per point
         std::vector<core::TColor> colors;  // empty, or one per point
     };
+    struct Child;
     struct Node {
         bool leaf = true;
         mutable bool dirty = true;
@@ -164,7 +165,7 @@ private:
         // What the way down reads comes first, in the node's first cache line.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
-        std::vector<std::unique_ptr<Node>> children;    // inner nodes
+        std::vector<Child> children;                    // inner nodes
         mutable std::vector<Point> points;              // leaves; merged with the pending on first read
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
@@ -180,6 +181,30 @@ private:
         // reads lie together instead of each beside a leaf's points.
         static void* operator new(std::size_t size);
         static void operator delete(void* node, std::size_t size) noexcept;
+    };
+    // A child as its parent sees it: its count and last X kept beside its
+    // pointer, so that the way down reads one array per level instead of a
+    // cache line of every child, which lie apart in memory; and where its
+    // own entries or points lie, so that the way down can ask for them
+    // together with the child instead of after it.
+    struct Child {
+        std::unique_ptr<Node> node;
+        std::size_t count = 0;
+        double lastX = 0.0;
+        const void* contents = nullptr;  // only ever read ahead of use: never wrong, at worst slow
+
+        explicit Child(std::unique_ptr<Node> child) : node(std::move(child)) { Sync(); }
+        void Sync() {
+            count = node->count;
+            lastX = node->lastX;
+            contents = node->leaf ? static_cast<const void*>(node->points.data()) : node->children.data();
+        }
+        // Asks the cache for what the way down reads of this child next: of
+        // an inner node, its entries; of a leaf, where the search for `x`
+        // starts among its points, whose X lie above `lowX`, and its pending
+        // points.
+        void PrefetchInner() const;
+        void PrefetchLeaf(double x, double lowX) const;
     };
     struct Step {
         Node* node;
@@ -211,9 +236,9 @@ private:
         ++reads_.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
-            for (const auto& child : node.children) {
-                WalkNode(*child, start, whole, each);
-                start += child->count;
+            for (const Child& child : node.children) {
+                WalkNode(*child.node, start, whole, each);
+                start += child.count;
             }
             return;
         }
@@ -237,9 +262,9 @@ private:
             return;
         }
         if (!node.leaf) {
-            for (const auto& child : node.children) {
-                WalkNodeRange(*child, start, begin, end, whole, each);
-                start += child->count;
+            for (const Child& child : node.children) {
+                WalkNodeRange(*child.node, start, begin, end, whole, each);
+                start += child.count;
             }
             return;
         }
@@ -274,8 +299,13 @@ private:
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     static void PassBack(Node& leaf, Node& before, std::size_t count);
     void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
+    static std::unique_ptr<Node> NewInner();
+    // Brings the entries the top `levels` steps of the path went down, and
+    // their nodes' last X, up to date with the nodes below, bottom first.
+    void SyncPath(std::size_t levels);
 
     std::unique_ptr<Node> root_;
+    std::size_t height_ = 0;  // inner levels above the leaves, all of them equally deep
     std::vector<Step> path_;  // of the insertion under way, root first
     // Changes whenever points may have moved in memory or to other
     // positions: on every insertion but those at the end into room already
