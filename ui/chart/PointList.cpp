@@ -69,7 +69,7 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
     return tail;
 }
 
-constexpr std::size_t CacheLine = 64;
+constexpr std::size_t CacheLine = 64;  // bytes
 
 // Leaves grow by this many points at a time, so that a leaf filled by
 // insertions in the middle holds little unused room; one filled by appends
@@ -117,21 +117,15 @@ void PointList::Child::PrefetchLeaf(double x, double lowX) const {
     __builtin_prefetch(node.get());
     if (count == 0) return;
     const auto* points = static_cast<const Point*>(contents);
-    constexpr std::size_t perLine = CacheLine / sizeof(Point);
-    // The settled points, where the search starts, number from count less
-    // the most pending to count.
+    // Where the leaf's search starts (see LeafUpperBound), its pending
+    // points, of which there are up to MaxPending, taken as half that; and
+    // the pending points themselves, at the end.
     const double share = (x - lowX) / (lastX - lowX);
     if (share >= 0.0 && share < 1.0) {
-        const auto at = [&](std::size_t settled) {
-            return static_cast<std::size_t>(share * static_cast<double>(settled - 1));
-        };
-        const std::size_t last = at(count);
-        for (std::size_t i = at(count - std::min(count - 1, MaxPending)); i <= last; i += perLine)
-            __builtin_prefetch(points + i);
-        __builtin_prefetch(points + last);
+        const std::size_t settled = count - std::min(count - 1, MaxPending / 2);
+        __builtin_prefetch(points + static_cast<std::size_t>(share * static_cast<double>(settled - 1)));
     }
-    for (std::size_t back = 1; back <= std::min(count, MaxPending); back += perLine)
-        __builtin_prefetch(points + count - back);
+    __builtin_prefetch(points + count - 1);
 }
 
 PointList::PointList() = default;

@@ -201,8 +201,8 @@ private:
         }
         // Asks the cache for what the way down reads of this child next: of
         // an inner node, its entries; of a leaf, where the search for `x`
-        // starts among its points, whose X lie above `lowX`, and its pending
-        // points.
+        // starts among its points, whose X lie above `lowX`, and where its
+        // pending points lie.
         void PrefetchInner() const;
         void PrefetchLeaf(double x, double lowX) const;
     };
