@@ -117,9 +117,9 @@ void PointList::Child::PrefetchLeaf(double x, double lowX) const {
     __builtin_prefetch(node.get());
     if (count == 0) return;
     const auto* points = static_cast<const Point*>(contents);
-    // Where the leaf's search starts (see LeafUpperBound), its pending
-    // points, of which there are up to MaxPending, taken as half that; and
-    // the pending points themselves, at the end.
+    // Where the leaf's search starts among its settled points (see
+    // LeafUpperBound), taking half the most there can be as pending; and
+    // the last of its pending points, at the end.
     const double share = (x - lowX) / (lastX - lowX);
     if (share >= 0.0 && share < 1.0) {
         const std::size_t settled = count - std::min(count - 1, MaxPending / 2);
