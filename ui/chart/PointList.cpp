@@ -95,6 +95,11 @@ Slabs& NodeSlabs(std::size_t nodeSize) {
     return slabs;
 }
 
+Slabs& EntrySlabs(std::size_t entriesSize) {
+    static Slabs& slabs = *new Slabs(entriesSize);
+    return slabs;
+}
+
 }  // namespace
 
 void* PointList::Node::operator new(std::size_t size) {
@@ -105,6 +110,16 @@ void* PointList::Node::operator new(std::size_t size) {
 void PointList::Node::operator delete(void* node, std::size_t size) noexcept {
     if (size != sizeof(Node)) return ::operator delete(node);
     NodeSlabs(sizeof(Node)).Free(node);
+}
+
+PointList::Child* PointList::EntryAllocator::allocate(std::size_t count) {
+    if (count != Fanout + 1) return static_cast<Child*>(::operator new(count * sizeof(Child)));
+    return static_cast<Child*>(EntrySlabs(count * sizeof(Child)).Allocate());
+}
+
+void PointList::EntryAllocator::deallocate(Child* entries, std::size_t count) noexcept {
+    if (count != Fanout + 1) return ::operator delete(entries);
+    EntrySlabs(count * sizeof(Child)).Free(entries);
 }
 
 void PointList::Child::PrefetchInner() const {
@@ -144,7 +159,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     // down has turned right of a first child: the leaf's X lie above it.
     const double* lastXBefore = nullptr;
     while (!node->leaf) {
-        const std::vector<Child>& children = node->children;
+        const auto& children = node->children;
         std::size_t child = children.size() - 1;
         if (!atEnd) {
             child = std::min(

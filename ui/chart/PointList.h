@@ -157,6 +157,18 @@ private:
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Child;
+    // Entries come Fanout + 1 at a time, as every inner node keeps room for
+    // them, from slabs of their own, like the nodes.
+    struct EntryAllocator {
+        using value_type = Child;
+        template <typename Other>
+        struct rebind {
+            using other = EntryAllocator;
+        };
+        static Child* allocate(std::size_t count);
+        static void deallocate(Child* entries, std::size_t count) noexcept;
+        bool operator==(const EntryAllocator&) const = default;
+    };
     struct Node {
         bool leaf = true;
         mutable bool dirty = true;
@@ -165,7 +177,7 @@ private:
         // What the way down reads comes first, in the node's first cache line.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
-        std::vector<Child> children;                    // inner nodes
+        std::vector<Child, EntryAllocator> children;    // inner nodes
         mutable std::vector<Point> points;              // leaves; merged with the pending on first read
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves

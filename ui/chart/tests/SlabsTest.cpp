@@ -51,6 +51,32 @@ TEST(Slabs, KeepObjectsApartAndTogetherAndGiveSlabsBack) {
     EXPECT_LE(slabs.SlabsHeld(), 1u);
 }
 
+// Past the plain slabs, slabs come from regions; objects there keep their
+// bytes like any others, and once all are given back, so are the regions
+// but the one the slab for new objects lies in.
+TEST(Slabs, TakeRegionsPastThePlainSlabsAndGiveThemBack) {
+    Slabs slabs(ObjectSize);
+    const std::size_t perSlab = (Slabs::SlabBytes - 64) / ObjectSize;
+    std::vector<void*> objects((Slabs::PlainSlabs + 100) * perSlab);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        objects[i] = slabs.Allocate();
+        std::memset(objects[i], static_cast<int>(i % 251), ObjectSize);
+    }
+    EXPECT_EQ(slabs.SlabsHeld(), Slabs::PlainSlabs + 100);
+    const std::size_t slabsPerRegion = Slabs::RegionBytes / Slabs::SlabBytes - 1;
+    EXPECT_EQ(slabs.RegionsHeld(), (100 + slabsPerRegion - 1) / slabsPerRegion);
+    std::set<std::uintptr_t> distinct;
+    for (void* object : objects) distinct.insert(SlabOf(object));
+    EXPECT_EQ(distinct.size(), slabs.SlabsHeld());
+    for (std::size_t i = 0; i < objects.size(); ++i) ASSERT_EQ(*static_cast<unsigned char*>(objects[i]), i % 251) << i;
+
+    std::mt19937 random(5);
+    std::shuffle(objects.begin(), objects.end(), random);
+    for (void* object : objects) slabs.Free(object);
+    EXPECT_LE(slabs.SlabsHeld(), 1u);
+    EXPECT_LE(slabs.RegionsHeld(), 1u);
+}
+
 TEST(Slabs, RefuseObjectsThatDoNotFitInASlab) {
     EXPECT_THROW(Slabs(Slabs::SlabBytes), std::invalid_argument);
     EXPECT_NO_THROW(Slabs(Slabs::SlabBytes / 2));
