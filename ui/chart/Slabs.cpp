@@ -2,13 +2,28 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include <sys/mman.h>
 
 namespace chart {
+
+namespace {
+
+// Slabs are mapped whole, aligned to their size: a mapping of twice that
+// holds one, and the rest goes back.
+void* MapSlab() {
+    void* mapped = mmap(nullptr, 2 * Slabs::SlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t slab = (start + Slabs::SlabBytes - 1) & ~(Slabs::SlabBytes - 1);
+    if (slab > start) munmap(mapped, slab - start);
+    munmap(reinterpret_cast<void*>(slab + Slabs::SlabBytes), start + Slabs::SlabBytes - slab);
+    return reinterpret_cast<void*>(slab);
+}
+
+}  // namespace
 
 // A slab begins with this; its objects follow. Slabs are aligned to their
 // size, so an object finds its slab by rounding its address down.
@@ -19,7 +34,6 @@ struct Slabs::Slab {
     Slab* previous = nullptr;  // in the list of roomy slabs
     Slab* next = nullptr;
     bool listed = false;
-    bool inRegion = false;
 
     char* Place(std::size_t index, std::size_t size) { return reinterpret_cast<char*>(this) + Header() + index * size; }
     // A whole cache line, so that objects of whole lines each begin one: what
@@ -28,23 +42,6 @@ struct Slabs::Slab {
         constexpr std::size_t line = 64;
         static_assert(sizeof(Slab) <= line);
         return line;
-    }
-};
-
-// A region begins with this, in a slab of its own; its slabs follow.
-// Regions are aligned to their size, so a slab finds its region by
-// rounding its address down.
-struct Slabs::Region {
-    std::size_t used = 0;        // slabs in use
-    std::size_t carved = 0;      // slabs ever handed out from fresh room
-    void* free = nullptr;        // slabs given back, linked through themselves
-    Region* previous = nullptr;  // in the list of regions with room
-    Region* next = nullptr;
-
-    static constexpr std::size_t Capacity = RegionBytes / SlabBytes - 1;
-    bool HasRoom() const { return free != nullptr || carved < Capacity; }
-    static Region& Of(void* slab) {
-        return *reinterpret_cast<Region*>(reinterpret_cast<std::uintptr_t>(slab) & ~(RegionBytes - 1));
     }
 };
 
@@ -57,72 +54,10 @@ Slabs::Slabs(std::size_t objectSize)
 
 Slabs::~Slabs() {
     // Only the slab new objects go to can be empty and still held.
-    if (current_ != nullptr && current_->live == 0) DropSlab(current_);
-}
-
-void* Slabs::NewSlab() {
-    if (held_ < PlainSlabs) {
-        void* memory = std::aligned_alloc(SlabBytes, SlabBytes);
-        if (memory == nullptr) throw std::bad_alloc();
-        return new (memory) Slab;
+    if (current_ != nullptr && current_->live == 0) {
+        current_->~Slab();
+        munmap(current_, SlabBytes);
     }
-    if (roomyRegions_ == nullptr) {
-        // Twice the size, so that an aligned region lies within; the rest goes back.
-        void* mapped = mmap(nullptr, 2 * RegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t aligned = (start + RegionBytes - 1) & ~(RegionBytes - 1);
-        if (aligned > start) munmap(mapped, aligned - start);
-        munmap(reinterpret_cast<void*>(aligned + RegionBytes), start + RegionBytes - aligned);
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(aligned), RegionBytes, MADV_HUGEPAGE);  // a wish: small pages serve too
-#endif
-        roomyRegions_ = new (reinterpret_cast<void*>(aligned)) Region;
-        ++regions_;
-    }
-    Region& region = *roomyRegions_;
-    void* memory = region.free;
-    if (memory != nullptr)
-        region.free = *static_cast<void**>(memory);
-    else
-        memory = reinterpret_cast<char*>(&region) + SlabBytes * ++region.carved;
-    ++region.used;
-    if (!region.HasRoom()) {
-        roomyRegions_ = region.next;
-        if (roomyRegions_ != nullptr) roomyRegions_->previous = nullptr;
-        region.next = nullptr;
-    }
-    Slab* slab = new (memory) Slab;
-    slab->inRegion = true;
-    return slab;
-}
-
-void Slabs::DropSlab(Slab* slab) noexcept {
-    --held_;
-    if (!slab->inRegion) {
-        slab->~Slab();
-        std::free(slab);
-        return;
-    }
-    slab->~Slab();
-    Region& region = Region::Of(slab);
-    const bool wasFull = !region.HasRoom();
-    *reinterpret_cast<void**>(slab) = region.free;
-    region.free = slab;
-    --region.used;
-    if (wasFull) {
-        region.previous = nullptr;
-        region.next = roomyRegions_;
-        if (roomyRegions_ != nullptr) roomyRegions_->previous = &region;
-        roomyRegions_ = &region;
-    }
-    if (region.used > 0) return;
-    if (region.previous != nullptr) region.previous->next = region.next;
-    if (region.next != nullptr) region.next->previous = region.previous;
-    if (roomyRegions_ == &region) roomyRegions_ = region.next;
-    region.~Region();
-    munmap(&region, RegionBytes);
-    --regions_;
 }
 
 void* Slabs::Allocate() {
@@ -133,7 +68,10 @@ void* Slabs::Allocate() {
             current_ = roomy_;
             Unlink(*current_);
         } else {
-            current_ = static_cast<Slab*>(NewSlab());
+            void* memory = MapSlab();
+            // A wish either way: where the system has no huge pages, small ones serve.
+            madvise(memory, SlabBytes, held_ >= PlainSlabs ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+            current_ = new (memory) Slab;
             ++held_;
         }
     }
@@ -157,7 +95,9 @@ void Slabs::Free(void* object) noexcept {
     if (slab == current_) return;
     if (slab->live == 0) {
         if (slab->listed) Unlink(*slab);
-        DropSlab(slab);
+        slab->~Slab();
+        munmap(slab, SlabBytes);
+        --held_;
         return;
     }
     if (!slab->listed) {
@@ -179,11 +119,6 @@ void Slabs::Unlink(Slab& slab) noexcept {
 std::size_t Slabs::SlabsHeld() const {
     const std::lock_guard lock(mutex_);
     return held_;
-}
-
-std::size_t Slabs::RegionsHeld() const {
-    const std::lock_guard lock(mutex_);
-    return regions_;
 }
 
 }  // namespace chart

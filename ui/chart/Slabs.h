@@ -5,15 +5,16 @@
 
 namespace chart {
 
-// Memory for many objects of one size, carved from slabs of 64 KiB in the
+// Memory for many objects of one size, carved from slabs of 2 MiB in the
 // order it is asked for: objects made one after another lie side by side,
 // not each beside whatever else was allocated meanwhile. A slab goes back
-// to the system once none of its objects is in use.
-// Past PlainSlabs slabs, slabs come from regions of 2 MiB that the system is
-// asked to back with one huge page each: objects spread over that much
-// memory lie on more pages than the TLB holds, and every miss of it walks
-// page tables that by then no cache holds either. A region goes back to the
-// system once none of its slabs is in use.
+// to the system once none of its objects is in use; only the pages used of
+// it are ever taken.
+// Past PlainSlabs slabs, the system is asked to back each slab with one
+// huge page: objects spread over that much memory lie on more pages than
+// the TLB holds, and every miss of it walks page tables that by then no
+// cache holds either. The first slabs it is asked not to, so that a few
+// objects never take 2 MiB.
 class Slabs {
 public:
     explicit Slabs(std::size_t objectSize);
@@ -26,25 +27,18 @@ public:
     void Free(void* object) noexcept;
 
     std::size_t SlabsHeld() const;
-    std::size_t RegionsHeld() const;
-    static constexpr std::size_t SlabBytes = 64 * 1024;
-    static constexpr std::size_t RegionBytes = 2 * 1024 * 1024;
-    static constexpr std::size_t PlainSlabs = 256;  // 16 MiB
+    static constexpr std::size_t SlabBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t PlainSlabs = 8;
 
 private:
     struct Slab;
-    struct Region;
     void Unlink(Slab& slab) noexcept;
-    void* NewSlab();
-    void DropSlab(Slab* slab) noexcept;
 
     std::size_t objectSize_;
     std::size_t perSlab_;
     Slab* current_ = nullptr;  // where new objects go
     Slab* roomy_ = nullptr;    // others with a free place, linked
     std::size_t held_ = 0;
-    Region* roomyRegions_ = nullptr;  // regions with a slab to give, linked
-    std::size_t regions_ = 0;
     mutable std::mutex mutex_;
 };
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ui/chart/Slabs.h"
@@ -51,30 +54,44 @@ TEST(Slabs, KeepObjectsApartAndTogetherAndGiveSlabsBack) {
     EXPECT_LE(slabs.SlabsHeld(), 1u);
 }
 
-// Past the plain slabs, slabs come from regions; objects there keep their
-// bytes like any others, and once all are given back, so are the regions
-// but the one the slab for new objects lies in.
-TEST(Slabs, TakeRegionsPastThePlainSlabsAndGiveThemBack) {
+// The flags the kernel shows for the mapping that holds `address`.
+std::string MappingFlags(const void* address) {
+    std::ifstream maps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t low = 0, high = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> low >> dash >> high && dash == '-') inside = low <= at && at < high;
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+    }
+    return {};
+}
+
+// The first slabs are asked to keep small pages, those past them to take a
+// huge one; objects in either keep their bytes, and all slabs go back.
+TEST(Slabs, AskForHugePagesPastThePlainSlabs) {
     Slabs slabs(ObjectSize);
     const std::size_t perSlab = (Slabs::SlabBytes - 64) / ObjectSize;
-    std::vector<void*> objects((Slabs::PlainSlabs + 100) * perSlab);
+    std::vector<void*> objects((Slabs::PlainSlabs + 2) * perSlab);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         objects[i] = slabs.Allocate();
         std::memset(objects[i], static_cast<int>(i % 251), ObjectSize);
     }
-    EXPECT_EQ(slabs.SlabsHeld(), Slabs::PlainSlabs + 100);
-    const std::size_t slabsPerRegion = Slabs::RegionBytes / Slabs::SlabBytes - 1;
-    EXPECT_EQ(slabs.RegionsHeld(), (100 + slabsPerRegion - 1) / slabsPerRegion);
-    std::set<std::uintptr_t> distinct;
-    for (void* object : objects) distinct.insert(SlabOf(object));
-    EXPECT_EQ(distinct.size(), slabs.SlabsHeld());
+    EXPECT_EQ(slabs.SlabsHeld(), Slabs::PlainSlabs + 2);
     for (std::size_t i = 0; i < objects.size(); ++i) ASSERT_EQ(*static_cast<unsigned char*>(objects[i]), i % 251) << i;
-
-    std::mt19937 random(5);
-    std::shuffle(objects.begin(), objects.end(), random);
+    const std::string flags[] = {MappingFlags(objects.front()),
+                                 MappingFlags(objects[(Slabs::PlainSlabs - 1) * perSlab]),
+                                 MappingFlags(objects[Slabs::PlainSlabs * perSlab]),
+                                 MappingFlags(objects.back())};
     for (void* object : objects) slabs.Free(object);
     EXPECT_LE(slabs.SlabsHeld(), 1u);
-    EXPECT_LE(slabs.RegionsHeld(), 1u);
+
+    if (flags[0].empty() || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "no /proc/self/smaps, or no huge pages in this kernel";
+    const char* asked[] = {" nh", " nh", " hg", " hg"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(flags[i].find(asked[i]), std::string::npos) << i << ": " << flags[i];
 }
 
 TEST(Slabs, RefuseObjectsThatDoNotFitInASlab) {
