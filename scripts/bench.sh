@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DASL_BENCH=ON -DBUILD_TESTING=OFF
+cmake --preset bench -B "$build"
 cmake --build "$build" --target asl_bench -j"${JOBS:-$(nproc)}"
 
 # A display number no other X server holds.
