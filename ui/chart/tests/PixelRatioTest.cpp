@@ -13,9 +13,11 @@
 
 namespace {
 
+// The window's red line, on a screen of the test's choice.
 struct Chart {
-    TChart chart;
     enum Showing { Shown, Hidden };
+    TChart chart;
+
     Chart(QScreen* screen, QSize size, Showing showing) {
         auto* red = new TFastLineSeries(&chart);
         red->SetSeriesColor(Qt::red);
@@ -71,9 +73,9 @@ TEST(PixelRatio, ChartMovedToAScreenOfAnotherRatioDrawsForIt) {
     }
 }
 
-// Drawn only when asked for its picture (a window picture is taken so), a
-// chart gets no paint between a change of ratio and one of its size: the
-// same device pixels must not keep the picture of the other ratio.
+// A chart that is not shown paints only when its picture is taken, so
+// nothing paints between a change of ratio and one of size: the same device
+// pixels must not keep the picture of the other ratio.
 TEST(PixelRatio, PictureOfTheSameDevicePixelsAtAnotherRatioIsDrawnAnew) {
     const Screens screens;
     ASSERT_TRUE(screens.Differ()) << "run on the screens \"plain\" and \"dense\", the second of a higher ratio";
