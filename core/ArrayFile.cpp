@@ -69,7 +69,7 @@ void WriteArrayFile(std::ostream& out, const PointStore& store) {
 
 void ReadArrayFile(std::istream& raw, PointStore& store, char decimalSeparator) {
     if (!raw.good() || raw.rdbuf() == nullptr) StrToFloat("", decimalSeparator);  // nothing to read
-    TextModeStreamBuf text(*raw.rdbuf());
+    TextModeStreamBuf text(raw);
     std::istream in(&text);
 
     PointStore read = store;

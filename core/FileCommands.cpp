@@ -1,6 +1,9 @@
 #include "core/FileCommands.h"
 
 #include <cstddef>
+#include <exception>
+#include <memory>
+#include <utility>
 
 #include "core/ArrayFile.h"
 #include "core/Exceptions.h"
@@ -17,8 +20,8 @@ constexpr const char* WriteFailedText = "ファイルに書き込めませんで
 
 }  // namespace
 
-FileCommands::FileCommands(PointStore& store, ISeriesList& chart, FileCommandWindow window)
-    : store_(store), chart_(chart), window_(window) {}
+FileCommands::FileCommands(PointStore& store, ISeriesList& chart, FileCommandWindow window, FileOpener openFile)
+    : store_(store), chart_(chart), window_(window), openFile_(std::move(openFile)) {}
 
 void FileCommands::Save() {
     if (!window_.saveDialog.Execute()) return;
@@ -40,19 +43,19 @@ void FileCommands::Load() {
     if (!window_.openDialog.Execute()) return;
     const std::string name = window_.openDialog.FileName();
     {
-        InputFile file(name);
-        if (!file.IsOpen()) throw EFileOpenError("'" + name + "' を開けませんでした");
+        const std::unique_ptr<std::istream> file = openFile_(name);
+        if (!file) throw EFileOpenError("'" + name + "' を開けませんでした");
         // Read into a copy: a file cut short by an I/O error changes nothing,
         // and is reported as such, also where it left the count line empty.
-        const auto readError = [&name] { return EFileReadError("'" + name + "' を読み込めませんでした"); };
         PointStore read = store_;
+        std::exception_ptr notANumber;
         try {
-            ReadArrayFile(file.Stream(), read, window_.locale.DecimalSeparator());
+            ReadArrayFile(*file, read, window_.locale.DecimalSeparator());
         } catch (const EConvertError&) {
-            if (file.ReadFailed()) throw readError();
-            throw;
+            notANumber = std::current_exception();
         }
-        if (file.ReadFailed()) throw readError();
+        if (file->bad()) throw EFileReadError("'" + name + "' を読み込めませんでした");
+        if (notANumber) std::rethrow_exception(notANumber);
         store_ = read;
     }  // closed before the chart is touched
 

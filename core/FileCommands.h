@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Dialogs.h"
+#include "core/InputFile.h"
 #include "core/PointStore.h"
 #include "core/Series.h"
 
@@ -18,7 +19,8 @@ struct FileCommandWindow {
 // The menu commands: save the store to an array file and load one back.
 class FileCommands {
 public:
-    FileCommands(PointStore& store, ISeriesList& chart, FileCommandWindow window);
+    // `openFile` opens the file the load command reads.
+    FileCommands(PointStore& store, ISeriesList& chart, FileCommandWindow window, FileOpener openFile = OpenInputFile);
 
     // "セーブ": reports its own failures in a message box; never throws for them.
     void Save();
@@ -29,6 +31,7 @@ private:
     PointStore& store_;
     ISeriesList& chart_;
     FileCommandWindow window_;
+    FileOpener openFile_;
 };
 
 }  // namespace core

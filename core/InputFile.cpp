@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <streambuf>
+#include <system_error>
 
 namespace core {
 
@@ -25,26 +28,45 @@ int OpenRegularFile(const std::string& name) {
     return fd;
 }
 
+// A failed read throws, which the stream reading it turns into its bad state.
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(int fd) : fd_(fd) {}
+    ~FileBuffer() override { ::close(fd_); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+protected:
+    int_type underflow() override {
+        ssize_t n;
+        do {
+            n = ::read(fd_, data_.data(), data_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "read");
+        if (n == 0) return traits_type::eof();
+        setg(data_.data(), data_.data(), data_.data() + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    int fd_;
+    std::array<char, 16384> data_{};
+};
+
+class InputFile : public std::istream {
+public:
+    explicit InputFile(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+
+private:
+    FileBuffer buffer_;
+};
+
 }  // namespace
 
-InputFile::Buffer::int_type InputFile::Buffer::underflow() {
-    if (fd_ < 0) return traits_type::eof();
-    ssize_t n;
-    do {
-        n = ::read(fd_, data_.data(), data_.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) readFailed_ = true;
-    if (n <= 0) return traits_type::eof();
-    setg(data_.data(), data_.data(), data_.data() + n);
-    return traits_type::to_int_type(*gptr());
-}
-
-InputFile::InputFile(const std::string& name) : buffer_(OpenRegularFile(name)), stream_(&buffer_) {
-    if (!IsOpen()) stream_.setstate(std::ios::badbit);
-}
-
-InputFile::~InputFile() {
-    if (IsOpen()) ::close(buffer_.Descriptor());
+std::unique_ptr<std::istream> OpenInputFile(const std::string& name) {
+    const int fd = OpenRegularFile(name);
+    if (fd < 0) return nullptr;
+    return std::make_unique<InputFile>(fd);
 }
 
 }  // namespace core

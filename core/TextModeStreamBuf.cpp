@@ -2,7 +2,7 @@
 
 namespace core {
 
-TextModeStreamBuf::TextModeStreamBuf(std::streambuf& source) : source_(source) {
+TextModeStreamBuf::TextModeStreamBuf(std::istream& source) : source_(source) {
     setg(buffer_.data(), buffer_.data(), buffer_.data());
 }
 
@@ -12,7 +12,11 @@ TextModeStreamBuf::int_type TextModeStreamBuf::underflow() {
     char* end = begin;
     // A chunk of nothing but carriage returns yields nothing: read on.
     while (end == begin && !ended_) {
-        const std::streamsize got = source_.sgetn(begin, static_cast<std::streamsize>(buffer_.size()));
+        // What the source holds at hand, and no more: a read that fails after
+        // some bytes must not take those with it.
+        const std::streamsize got = source_.peek() == std::istream::traits_type::eof()
+                                        ? 0
+                                        : source_.readsome(begin, static_cast<std::streamsize>(buffer_.size()));
         if (got <= 0) {
             ended_ = true;
             break;

@@ -9,16 +9,17 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DASL_BENCH=ON -DBUILD_TESTING=OFF
+cmake --preset bench -B "$build"
 cmake --build "$build" --target asl_bench -j"${JOBS:-$(nproc)}"
 
-# A display number no other X server holds.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# An X server of its own: Xvfb picks a free display number and writes it to fd 3.
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "the X server did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+display=$(cat "$work/display")
 
 export QT_QPA_PLATFORM=offscreen ASL_BENCH_DISPLAY=":$display"
 "$build/bench/asl_bench" --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@"

@@ -24,12 +24,12 @@ quietly clang-format bash scripts/format.sh --check
 
 echo "== plain build"
 # The run command builds the same folder without its tests.
-quietly configure cmake -S . -B "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+quietly configure cmake --preset plain -B "$prefix"
 quietly build cmake --build "$prefix" -j"$jobs"
 suite tests --test-dir "$prefix" --no-tests=error -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-quietly asan-configure cmake -S . -B "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug -DASL_SANITIZE=ON
+quietly asan-configure cmake --preset sanitizers -B "$prefix-asan"
 quietly asan-build cmake --build "$prefix-asan" -j"$jobs"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
@@ -45,8 +45,7 @@ ASAN_OPTIONS="$asan_options" quietly asan-x11-window-tests \
 gtest_counts "$REPORT_DIR/asan-x11-window-tests.log"
 
 echo "== libFuzzer, ${fuzz_seconds} s"
-quietly fuzz-configure cmake -S . -B "$prefix-fuzz" -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASL_FUZZ=ON -DASL_GUI=OFF
+quietly fuzz-configure cmake --preset fuzz -B "$prefix-fuzz"
 quietly fuzz-build cmake --build "$prefix-fuzz" --target fuzz_load -j"$jobs"
 quietly fuzz bash fuzz/run.sh "$prefix-fuzz/fuzz/fuzz_load" "$fuzz_seconds"
 grep -E '^fuzz ' "$REPORT_DIR/fuzz.log" | sed 's/^/  /'

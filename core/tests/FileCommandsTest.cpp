@@ -2,8 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -175,6 +181,64 @@ TEST_F(FileCommandsTest, LoadWhoseReadingFailsSaysSoAndChangesNothing) {
         EXPECT_EQ(std::string(e.what()), "'" + name + "' を読み込めませんでした");
     }
     EXPECT_EQ(Now(), before);
+}
+
+// A file whose reading fails as a disk can, after any number of good bytes:
+// also after a good count line and some records, where the load must not
+// take what came before the error for the whole file.
+class BytesThenReadError : public std::streambuf {
+public:
+    explicit BytesThenReadError(std::string good) : good_(std::move(good)) {}
+
+protected:
+    int_type underflow() override {
+        if (served_) throw std::system_error(EIO, std::generic_category(), "read");
+        served_ = true;
+        if (good_.empty()) return underflow();
+        setg(good_.data(), good_.data(), good_.data() + good_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string good_;
+    bool served_ = false;
+};
+
+class FailingFile : public std::istream {
+public:
+    explicit FailingFile(std::string good) : std::istream(nullptr), buffer_(std::move(good)) { rdbuf(&buffer_); }
+
+private:
+    BytesThenReadError buffer_;
+};
+
+TEST_F(FileCommandsTest, LoadWhoseReadingFailsPartWaySaysSoAndChangesNothing) {
+    const std::string file = FixtureBytes("saved-after-plot.txt");
+    std::size_t goodBytes = 0;
+    core::FileCommands failing{store,
+                               chart,
+                               core::FileCommandWindow{saveDialog, openDialog, messageBox, Owner, locale},
+                               [&goodBytes, &file](const std::string&) -> std::unique_ptr<std::istream> {
+                                   return std::make_unique<FailingFile>(file.substr(0, goodBytes));
+                               }};
+    plot.Plot();
+    Load(testfiles::Fixture("count-37.txt"));
+    const Snapshot before = Now();
+    const std::string name = folder / "x-y.txt";
+    // Nothing read, part of the count line, the count line, some records, the last record.
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{200}, file.size() - 5}) {
+        goodBytes = cut;
+        openDialog.WillChoose(name);
+        try {
+            failing.Load();
+            ADD_FAILURE() << "no error after " << cut << " bytes";
+        } catch (const core::EFileReadError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + name + "' を読み込めませんでした");
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << "after " << cut << " bytes: " << e.what();
+        }
+        EXPECT_EQ(Now(), before) << "after " << cut << " bytes";
+    }
 }
 
 TEST_F(FileCommandsTest, LoadOfAnUnreadableFileFailsToOpen) {

@@ -48,6 +48,13 @@ TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay) {
     EXPECT_EQ(window->Series1->Count(), 0);
 }
 
+TEST_F(WindowTest, FileNameIsShownAsTypedEvenWhereItLooksLikeMarkup) {
+    const QString path = PathOf(QStringLiteral("<b>bold &amp; x.txt"));
+    SeenBox box;
+    Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
+    EXPECT_EQ(box.shownText, QStringLiteral("'%1' を開けませんでした.").arg(path));
+}
+
 TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt) {
     const QString path = PathOf(QStringLiteral("read-only.txt"));
     WriteBytes(path, "kept\n");

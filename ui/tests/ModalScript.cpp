@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,17 +48,24 @@ ModalScript& ModalScript::Then(Step step) {
 
 void ModalScript::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return;
-    if (steps_.empty()) {
+    if (modal == nullptr || modal == stepping_) return;
+    // A modal that opens while a step still runs (an overwrite question
+    // after a click on Save, say) is not the next step's either.
+    if (steps_.empty() || stepping_ != nullptr) {
         QString what = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') + modal->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) what += QLatin1Char(' ') + box->text();
         unexpected_.append(what);
         Dismiss(modal);
         return;
     }
-    Step step = std::move(steps_.front());
+    // Run outside this timer's call: a timer does not fire again while its
+    // call runs, and a modal the step opens in its turn would never be seen.
+    stepping_ = modal;
+    QTimer::singleShot(0, this, [this, step = std::move(steps_.front())] {
+        if (stepping_ != nullptr) step(stepping_);
+        stepping_ = nullptr;
+    });
     steps_.pop_front();
-    step(modal);
 }
 
 ModalScript::Step ChooseFile(const QString& path) {
@@ -71,7 +80,8 @@ ModalScript::Step ChooseFile(const QString& path) {
         }
         // Typed as a user types: into the focused field, which the dialog's
         // late selection of the previous file then leaves alone.
-        QApplication::setActiveWindow(dialog);
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         edit->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(edit->hasFocus());
         edit->setText(path);
@@ -92,6 +102,9 @@ ModalScript::Step ReadAndCloseBox(SeenBox& seen) {
             return;
         }
         seen.text = box->text();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            if (QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label))
+                seen.shownText = shown->text(QAccessible::Name);
         seen.caption = box->windowTitle();
         seen.icon = box->icon();
         seen.owner = box->parentWidget();

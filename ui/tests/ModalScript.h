@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
@@ -9,8 +10,9 @@
 class QWidget;
 
 // Plays the user in front of the modal dialogs a command opens: each modal
-// widget that appears gets the next step. A modal nobody expected is
-// recorded and closed, so that a test fails instead of hanging.
+// widget that appears gets the next step. A modal nobody expected, also one
+// that opens during a step, is recorded and closed, so that a test fails at
+// once instead of hanging.
 class ModalScript : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ private:
     void Poll();
 
     std::deque<Step> steps_;
+    QPointer<QWidget> stepping_;  // the modal whose step runs
     QStringList unexpected_;
     QTimer timer_;
 };
@@ -38,6 +41,7 @@ ModalScript::Step CancelDialog();
 
 struct SeenBox {
     QString text;
+    QString shownText;  // what its label shows, as a screen reader reads it out
     QString caption;
     int icon = -1;
     QStringList buttons;

@@ -625,6 +625,26 @@ TEST(ChartPicture, AfterChangesIsThePictureOfAFreshChart) {
     EXPECT_EQ(kept.Grab(), fresh()) << "another title";
 }
 
+// The kept backdrop holds the labels and the grid of both axes: when one
+// axis alone changes, with the plot where it was, they are drawn anew.
+TEST(ChartPicture, AfterOneAxisAloneChangesIsThePictureOfAFreshChart) {
+    for (const ChartPoint grown : {ChartPoint{150, 50}, ChartPoint{50, 150}}) {
+        SCOPED_TRACE(grown.x > 100 ? "the X axis grows" : "the Y axis grows");
+        ChartWithTwoSeries kept;
+        ChartWithTwoSeries fresh;
+        const auto add = [&](double x, double y) {
+            kept.red->AddXY(x, y, "", core::NoPointColor);
+            fresh.red->AddXY(x, y, "", core::NoPointColor);
+        };
+        for (int i = 0; i <= 100; ++i) add(i, i);
+        kept.Grab();
+        add(50.5, 20);
+        kept.Grab();  // the second picture with this backdrop keeps it
+        add(grown.x, grown.y);
+        EXPECT_EQ(kept.Grab(), fresh.Grab());
+    }
+}
+
 TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
     for (int i = 0; i < 200000; ++i) {
