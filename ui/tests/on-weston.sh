@@ -36,6 +36,9 @@ export WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland
 # the missing seat on the first focus change and crashes; a desktop always
 # has a seat. The compose input context, Qt's default on X11, avoids it.
 export QT_IM_MODULE=compose
+# Under AddressSanitizer: Mesa's EGL driver is unloaded before the leak
+# check, and only a slow unwind names it in the stack of what it kept.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"; fi
 status=0
 "$@" || status=$?
 [ "$status" -eq 0 ] || { echo "--- weston's log"; cat "$runtime/weston.log"; }
