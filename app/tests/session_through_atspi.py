@@ -8,12 +8,13 @@ FOLDER becomes the program's working folder, where its dialogs open."""
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
-PROGRAM = "array-save-load"
+sys.dont_write_bytecode = True  # no compiled copy beside the sources
+from atspi_driving import everything, fail, find_program, pump, wait_for  # noqa: E402
+
 TITLE = "y=x,y=2xのグラフ"
 EMPTY = "赤い線: 点なし。緑の線: 点なし。"
 PLOTTED = "赤い線: 100 点、X 1〜100、Y 1〜100。緑の線: 100 点、X 1〜100、Y 2〜200。"
@@ -21,41 +22,6 @@ PLOTTED = "赤い線: 100 点、X 1〜100、Y 1〜100。緑の線: 100 点、X 1
 LOADED = "赤い線: 100 点、X 0〜99、Y 1〜100。緑の線: 100 点、X 0〜99、Y 2〜200。"
 BAD_FILE = "abc\n1  5  6  \n"
 BAD_MESSAGE = "'abc' は浮動小数点数ではありません."
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def pump(seconds):
-    end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def wait_for(condition, seconds, what):
-    """Polls `condition`; fails when it has not held within `seconds`."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            value = condition()
-        except GLib.GError:
-            value = None  # an object went away while it was read: read again
-        if value:
-            return value
-        pump(0.1)
-    fail("timed out waiting for " + what)
-
-
-def everything(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from everything(child)
 
 
 def named(node, name):
@@ -70,13 +36,6 @@ def find(root, role, name=None, showing=True):
         if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
             continue
         return node
-    return None
-
-
-def find_program():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == PROGRAM:
-            return app
     return None
 
 
