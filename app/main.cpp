@@ -1,10 +1,10 @@
 // The application's start-up: initialise, create the main window, run the
 // message loop until the window is closed.
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
 
+#include "app/DisplayOpening.h"
 #include "ui/TApplication.h"
 #include "ui/Unit1.h"
 
@@ -35,12 +35,14 @@ bool HasDisplay(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     if (!HasDisplay(argc, argv)) {
-        std::fputs("array-save-load: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set);"
-                   " to run it headless, set QT_QPA_PLATFORM=offscreen\n",
-                   stderr);
+        DisplayOpening::SayNoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return 1;
     }
+    // A display that is named but cannot be opened: an X server that is
+    // gone, a Wayland session without Qt's Wayland plugin or XWayland.
+    DisplayOpening opening;
     TApplication application(argc, argv);  // Qt's own options only
+    opening.Opened();
     int status = 0;
     try {
         Application->Initialize();

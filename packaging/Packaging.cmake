@@ -37,9 +37,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "fonts-ipafont-gothic | fonts-japanese-gothic, fonts-ipafont-mincho | fonts-japanese-mincho")
-# The Japanese texts of Qt's file dialogs. Not qt6-wayland: through XWayland
-# the window keeps its designed place, which a Wayland client cannot choose.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The Japanese texts of Qt's file dialogs; and what a Wayland session needs:
+# Qt's Wayland plugin, or XWayland for Qt's X11 one. Where XWayland is there
+# already, nothing more is installed and the window keeps its designed
+# place, which a Wayland client cannot choose; where neither is, the plugin
+# comes (Debian 13's Qt recommends it anyway) and the window opens natively.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland | xwayland")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "sample program that saves two numeric arrays to a text file
 A small desktop program with a Japanese user interface that shows how

@@ -36,6 +36,11 @@ TEST_PACKAGES=(
   at-spi2-core
   python3-pyatspi
   python3-gi
+  # The window tests as a native Wayland client of a headless compositor.
+  weston
+  qt6-wayland
+  # A real window manager on Xvfb: where the window's frame stands.
+  openbox
 )
 
 # The benchmarks, on top of RUN_PACKAGES.

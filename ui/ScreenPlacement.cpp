@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace ui {
@@ -19,30 +20,48 @@ QPoint FittedPosition(QPoint designed, QSize frame, const QRect& available) {
 
 namespace {
 
-// Fits the window once, at its first show, when its screen and frame are known.
+// Fits the window once, at its first show, when its screen and frame are
+// known; the place is the outer frame's, as a window manager draws it.
 class FirstShowPlacement : public QObject {
 public:
-    FirstShowPlacement(QWidget* window, QPoint designed) : QObject(window), window_(window), designed_(designed) {}
+    FirstShowPlacement(QWidget* window, QPoint designed)
+        : QObject(window), window_(window), designed_(designed), place_(designed) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) {
-            Place();
+        if (event->type() != QEvent::Show) return false;
+        if (watched == window_) {
+            Fit();
             window_->removeEventFilter(this);
+            // Where the frame is not known before the window is mapped (a
+            // window manager on X11 adds it then), the widget's place would
+            // be the client's: the platform is asked to place the frame.
+            handle_ = window_->windowHandle();
+            if (handle_ != nullptr) {
+                handle_->installEventFilter(this);
+                return false;
+            }
+            deleteLater();
+        } else if (watched == handle_) {
+            if (handle_->frameMargins().isNull()) handle_->setFramePosition(place_);
+            handle_->removeEventFilter(this);
             deleteLater();
         }
         return false;
     }
 
 private:
-    void Place() const {
+    void Fit() {
         const QScreen* screen = QGuiApplication::screenAt(designed_);
         if (screen == nullptr) screen = window_->screen();
         if (screen == nullptr) return;
-        window_->move(FittedPosition(designed_, window_->frameGeometry().size(), screen->availableGeometry()));
+        place_ = FittedPosition(designed_, window_->frameGeometry().size(), screen->availableGeometry());
+        window_->move(place_);
     }
 
     QWidget* window_;
     QPoint designed_;
+    QPoint place_;
+    QWindow* handle_ = nullptr;
 };
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace ui {
 // a frame larger than the area keeps its top-left corner in it.
 QPoint FittedPosition(QPoint designed, QSize frame, const QRect& available);
 
-// Moves `window` to `designed` and, when it is first shown, as little as
-// needed for its whole frame to fit on the available part of its screen.
+// Puts the outer frame of `window` at `designed` and, when it is first
+// shown, moves it as little as needed for the whole frame to fit on the
+// available part of the screen that holds `designed`.
 void PlaceOnScreen(QWidget* window, QPoint designed);
 
 }  // namespace ui

@@ -3,54 +3,15 @@ chart by its role and name, its description before and after 実行 and
 クリア (each announced once), and no blank label shown."""
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
-PROGRAM = "array-save-load"
+sys.dont_write_bytecode = True  # no compiled copy beside the sources
+from atspi_driving import everything, fail, find_program, pump, wait_for  # noqa: E402
+
 TITLE = "y=x,y=2xのグラフ"
 EMPTY = "赤い線: 点なし。緑の線: 点なし。"
 PLOTTED = "赤い線: 100 点、X 1〜100、Y 1〜100。緑の線: 100 点、X 1〜100、Y 2〜200。"
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def pump(seconds):
-    """Lets events arrive for a while."""
-    end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def wait_for(condition, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        pump(0.1)
-    fail("timed out waiting for " + what)
-
-
-def find_program():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == PROGRAM:
-            return app
-    return None
-
-
-def everything(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from everything(child)
 
 
 def find(app, role, name):
