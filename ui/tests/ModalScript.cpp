@@ -81,7 +81,14 @@ ModalScript::Step ChooseFile(const QString& path) {
         // Typed as a user types: into the focused field, which the dialog's
         // late selection of the previous file then leaves alone.
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 500)) {
+            // A headless compositor activates no window: make the dialog
+            // Qt's active one, as a platform that can would.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(dialog);
+            QT_WARNING_POP
+        }
         edit->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(edit->hasFocus());
         edit->setText(path);
