@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -460,6 +461,13 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Whether the process may write a file of `size` bytes: past its file-size
+// limit a write fails half way.
+bool WithinFileSizeLimit(std::size_t size) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
+}
+
 SaveOutcome RewriteInPlace(const Destination& destination, const SafeFileWriter::Content& content) {
     const Descriptor fd(::openat(
         destination.folder.Get(), destination.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -471,10 +479,8 @@ SaveOutcome RewriteInPlace(const Destination& destination, const SafeFileWriter:
     content(buffer);
     if (!buffer.good()) return SaveOutcome::WriteFailed;
     const std::string bytes = std::move(buffer).str();
-    // Room for every byte before the first is written: a full disk changes nothing.
-    if (!bytes.empty() && ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
-        errno != EOPNOTSUPP)
-        return SaveOutcome::WriteFailed;
+    // The file-size limit would stop the write half way: checked before the first byte.
+    if (!WithinFileSizeLimit(bytes.size())) return SaveOutcome::WriteFailed;
     if (!WriteAll(fd.Get(), bytes) || ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0 ||
         ::fsync(fd.Get()) != 0)
         return SaveOutcome::WriteFailed;

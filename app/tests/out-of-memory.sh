@@ -17,9 +17,7 @@ start_x_server
 (cd "$folder" && exec env QT_QPA_PLATFORM=xcb "$program") >"$work/program.log" 2>&1 &
 app=$!
 
-window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
-wait_for 30 "the main window" window_named '^配列型セーブとロードのサンプルプログラム$'
-main=$(head -1 "$work/found")
+wait_for_main_window
 # 実行 stands at 32, 272 (75 x 25) in the client area, below the menu bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 menu_bar=$((HEIGHT - 377))
@@ -46,10 +44,7 @@ while [ "$out_of_memory" -lt 8 ]; do
   presses=$((presses + 1))
   if error_box; then
     out_of_memory=$((out_of_memory + 1))
-    box=$(head -1 "$work/box")
-    xdotool windowfocus --sync "$box" key Return
-    box_closed() { ! error_box; }
-    wait_for 20 "the error box to close, after $out_of_memory times out of memory" box_closed
+    close_box Array-save-load
   elif grep -q 'bad_alloc' "$work/program.log"; then
     out_of_memory=$((out_of_memory + 1))
     : >"$work/program.log"
@@ -62,17 +57,7 @@ prlimit --pid "$app" --as=unlimited: || fail "cannot lift the limit"
 
 # The window goes on: 実行 again, then ファイル > セーブ.
 press_plot 1
-before=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
-more_windows() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" -gt "$before" ]; }
-xdotool mousemove --window "$main" 20 9 click 1
-wait_for 20 "the ファイル menu" more_windows
-xdotool key Down Return
-wait_for 30 "the save dialog" window_named '^(名前を付けて保存|Save As)$'
-dialog=$(head -1 "$work/found")
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 10 "$folder/x-y.txt"
-xdotool key Return
+save_through_dialog "$folder/x-y.txt"
 saved() { [ "$(wc -l 2>/dev/null <"$folder/x-y.txt")" = 101 ]; }
 wait_for 30 "the saved file" saved
 error_box && fail "the save showed an error"
