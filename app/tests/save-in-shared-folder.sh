@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The shipped program on a real X server, run by one local user while
 # another local user shares a sticky folder that everyone may write to (like
-# /tmp) with them. The other user's link there to the first user's private
-# file must not be followed: the save warns that the file cannot be opened
-# and the private file stays as it was. The user's own link still works.
+# /tmp) and a group-writable folder with them. The other user's link in the
+# sticky folder to the first user's private file must not be followed: the
+# save warns that the file cannot be opened and the private file stays as it
+# was. The user's own link still works. In the group folder, a save over the
+# other user's file keeps it theirs, with its mode and its second name, and
+# leaves their files that are named like the save's temporary files.
 #
 # Usage: save-in-shared-folder.sh PROGRAM
 # Exits 77 (skipped) when not root (it makes two users) or a tool is missing.
@@ -61,5 +64,25 @@ save_through_dialog "$shared/mine.txt"
 saved() { [ "$(wc -l 2>/dev/null <"$home/notes.txt")" = 101 ]; }
 wait_for 30 "the file behind the user's own link" saved
 window_named '^警告$' && fail "the save through the user's own link warned"
+
+# Both users are in the group "users" (useradd -N).
+team=$work/team
+mkdir -m 2775 "$team"
+chgrp users "$team"
+printf 'theirs\n' >"$team/x-y.txt"
+ln "$team/x-y.txt" "$team/second-name.txt"
+printf 'theirs too\n' >"$team/.x-y.txt.array-save-load-tmp0"
+chmod 666 "$team/.x-y.txt.array-save-load-tmp0"
+chown "$other:users" "$team/x-y.txt" "$team/.x-y.txt.array-save-load-tmp0"
+chmod 664 "$team/x-y.txt"
+save_through_dialog "$team/x-y.txt"
+saved_in_team() { [ "$(wc -l 2>/dev/null <"$team/x-y.txt")" = 101 ]; }
+wait_for 30 "the other user's file saved" saved_in_team
+window_named '^警告$' && fail "the save in the group folder warned"
+[ "$(stat -c '%U:%G %a' "$team/x-y.txt")" = "$other:users 664" ] \
+  || fail "the other user's file became $(stat -c '%U:%G %a' "$team/x-y.txt")"
+cmp -s "$team/x-y.txt" "$team/second-name.txt" || fail "the second name kept the old content"
+[ "$(cat "$team/.x-y.txt.array-save-load-tmp0")" = "theirs too" ] || fail "the other user's file was removed"
 kill -0 "$app" 2>/dev/null || fail "the program ended"
-echo "ok: the other user's link refused with a warning, the user's own link followed"
+echo "ok: the other user's link refused with a warning, the user's own link followed," \
+  "the other user's file saved as theirs with both names, their look-alike file left"
