@@ -329,25 +329,27 @@ struct InheritedAcl {
 };
 
 std::optional<InheritedAcl> MaskDefaultAcl(std::vector<char>& acl, mode_t mode) {
+    // A version word, then entries of a 16-bit tag, 16-bit permissions and a 32-bit id.
     constexpr std::size_t Header = 4, Entry = 8;
     constexpr std::uint16_t UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20;
     if (acl.size() < Header || (acl.size() - Header) % Entry != 0) return std::nullopt;
-    auto tagAt = [&](std::size_t at) {
-        std::uint16_t tag;
-        std::memcpy(&tag, acl.data() + at, sizeof tag);
-        return tag;
+    auto field = [&](std::size_t at) {
+        std::uint16_t value;
+        std::memcpy(&value, acl.data() + at, sizeof value);
+        return value;
     };
-    auto permAt = [&](std::size_t at) -> std::uint16_t& {
-        return *reinterpret_cast<std::uint16_t*>(acl.data() + at + 2);  // NOLINT: packed little-endian entries
+    // Keeps of an entry's permissions those that `allowed` (rwx) leaves.
+    auto limit = [&](std::size_t at, mode_t allowed) {
+        const auto perm = static_cast<std::uint16_t>(field(at + 2) & allowed);
+        std::memcpy(acl.data() + at + 2, &perm, sizeof perm);
+        return static_cast<mode_t>(perm);
     };
     InheritedAcl result;
     std::optional<std::size_t> groupObj, mask;
     for (std::size_t at = Header; at < acl.size(); at += Entry) {
-        std::uint16_t& perm = permAt(at);
-        switch (tagAt(at)) {
+        switch (field(at)) {
         case UserObj:
-            perm &= static_cast<std::uint16_t>((mode >> 6) & 7);
-            mode &= static_cast<mode_t>((perm << 6) | ~S_IRWXU);
+            mode = (mode & ~static_cast<mode_t>(S_IRWXU)) | (limit(at, (mode >> 6) & 7) << 6);
             break;
         case User:
         case Group:
@@ -361,8 +363,7 @@ std::optional<InheritedAcl> MaskDefaultAcl(std::vector<char>& acl, mode_t mode) 
             result.extended = true;
             break;
         case Other:
-            perm &= static_cast<std::uint16_t>(mode & 7);
-            mode &= static_cast<mode_t>(perm | ~S_IRWXO);
+            mode = (mode & ~static_cast<mode_t>(S_IRWXO)) | limit(at, mode & 7);
             break;
         default:
             return std::nullopt;
@@ -370,9 +371,7 @@ std::optional<InheritedAcl> MaskDefaultAcl(std::vector<char>& acl, mode_t mode) 
     }
     const std::optional<std::size_t> group = mask ? mask : groupObj;
     if (!group) return std::nullopt;
-    std::uint16_t& perm = permAt(*group);
-    perm &= static_cast<std::uint16_t>((mode >> 3) & 7);
-    mode &= static_cast<mode_t>((perm << 3) | ~S_IRWXG);
+    mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (limit(*group, (mode >> 3) & 7) << 3);
     result.mode = mode & 0777;
     return result;
 }

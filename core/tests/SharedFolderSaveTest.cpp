@@ -284,10 +284,17 @@ TEST_F(SharedFolderSaveTest, ANewFileGetsTheModeAndAclThatCreatingItWouldGive) {
         shared,
         "system.posix_acl_default",
         AclBytes({{UserObj, 7, NoId}, {User, 6, other.uid}, {GroupObj, 5, NoId}, {Mask, 7, NoId}, {Other, 0, NoId}}));
+    // One that would let everyone do everything: the mode asked for (0666) still holds.
+    const fs::path open = folder / "with-open-default-acl";
+    MakeFolder(open, 0777, saver.uid, saver.gid);
+    SetAttribute(
+        open,
+        "system.posix_acl_default",
+        AclBytes({{UserObj, 7, NoId}, {User, 7, other.uid}, {GroupObj, 7, NoId}, {Mask, 7, NoId}, {Other, 7, NoId}}));
     const fs::path plain = folder / "without";
     MakeFolder(plain, 0775, saver.uid, saver.gid);
 
-    for (const fs::path& where : {shared, plain}) {
+    for (const fs::path& where : {shared, open, plain}) {
         const std::string result = RunInChild(
             [&] {
                 ::umask(022);
@@ -304,6 +311,7 @@ TEST_F(SharedFolderSaveTest, ANewFileGetsTheModeAndAclThatCreatingItWouldGive) {
             << where;
     }
     EXPECT_EQ(StatOf(shared / "saved.txt").st_mode & 07777, 0660u);
+    EXPECT_EQ(StatOf(open / "saved.txt").st_mode & 07777, 0666u);
     EXPECT_EQ(StatOf(plain / "saved.txt").st_mode & 07777, 0644u);
 }
 
