@@ -10,6 +10,10 @@ set -euo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/x11-session.sh"
 need_tools "xvfb, xdotool, util-linux" Xvfb xdotool prlimit
+if grep -aq __asan_init "$program"; then
+  echo "skipped: AddressSanitizer's allocator ends the program instead of running out of memory"
+  exit 77
+fi
 folder=$work/folder
 mkdir "$folder"
 start_x_server
