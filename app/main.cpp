@@ -43,13 +43,19 @@ int main(int argc, char* argv[]) {
     DisplayOpening opening;
     TApplication application(argc, argv);  // Qt's own options only
     opening.Opened();
-    int status = 0;
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
-        status = Application->Run();
     } catch (const std::exception& error) {
-        Application->ShowException(error);
+        ui::ShowEscaped(nullptr, &error);
+        return 0;
     }
-    return status;
+    try {
+        return Application->Run();
+    } catch (const std::exception& error) {
+        // It crossed Qt's event loop, whose locks it may have left held: a
+        // box would wait on them for good.
+        ui::WriteToStandardError(error.what());
+    }
+    return 0;
 }

@@ -34,6 +34,7 @@ void FileCommands::Save() {
         window_.messageBox.MessageBoxA(window_.owner, OpenFailedText, WarningCaption, MB_OK);
         return;
     case SaveOutcome::WriteFailed:
+    case SaveOutcome::SavedNotDurable:  // in place, but not yet safe from a crash of the system
         window_.messageBox.MessageBoxA(window_.owner, WriteFailedText, WarningCaption, MB_OK);
         return;
     }

@@ -10,13 +10,15 @@ void PlotCommands::Plot() {
     ISeries& series1 = chart_.Series(0);
     ISeries& series2 = chart_.Series(1);
     store_.PointCount = 0;
+    // The count grows only once both series hold the point: when adding one
+    // fails (out of memory), the store keeps the prefix that the chart shows.
     for (std::size_t i = 0; i < PointStore::Capacity; ++i) {
-        ++store_.PointCount;
-        store_.ArrayX[i] = static_cast<double>(store_.PointCount);
-        store_.ArrayY[i] = static_cast<double>(2 * store_.PointCount);
-        const auto x = static_cast<double>(store_.PointCount);
+        const auto x = static_cast<double>(i + 1);
+        store_.ArrayX[i] = x;
+        store_.ArrayY[i] = 2 * x;
         series1.AddXY(x, store_.ArrayX[i], "", NoPointColor);
         series2.AddXY(x, store_.ArrayY[i], "", NoPointColor);
+        ++store_.PointCount;
     }
 }
 

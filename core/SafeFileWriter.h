@@ -11,6 +11,9 @@ enum class SaveOutcome {
     Saved,
     OpenFailed,   // the target may not or cannot be written: nothing was touched
     WriteFailed,  // writing the new content failed: the target is as it was
+    // The new content is in place, but the folder could not be synced: a
+    // crash of the system may yet bring the old content back.
+    SavedNotDurable,
 };
 
 // The steps of a save, in order.
@@ -31,15 +34,29 @@ struct SaveProbe {
 // Replaces a file's content so that a failure never destroys what it held:
 // the new content goes to a fresh file beside the target, which takes the
 // target's place only once it is completely written, flushed, synced and
-// closed. A symbolic link keeps pointing where it did; the file it points to
-// gets the new content and keeps its permission bits. A target that is
-// read-only (also one with no write bit at all, which root could still
-// write) or not a regular file is refused.
+// closed, and carries the old file's owner, group, permission bits and
+// extended attributes (its ACL among them). A new file gets the mode and ACL
+// that creating it would give. A symbolic link keeps pointing where it did;
+// the file it points to gets the new content. In a folder that is sticky and
+// writable by everyone, a link is followed only when it belongs to the saver
+// or to the folder's owner. A target that is read-only (also one with no
+// write bit at all, which root could still write) or not a regular file is
+// refused.
+//
+// The folder is opened once and every step is taken relative to it, so that
+// a path changed during the save cannot redirect it. Where a fresh file
+// would still lose something (a file with more than one link, an owner or
+// group we may not give it, an attribute we may not set, a folder we may not
+// create in), the file is rewritten in place instead: same file, new bytes
+// from the start, cut to their length and synced; that keeps what the file
+// carries, but a crash in the middle can leave it half written.
 //
 // The new file has no name while it is written, where the file system allows
 // that, and is readable by its owner alone until it is complete. Each save
 // holds a lock on its new file; a save removes the temporary files of its
-// target that no live save holds, so a crash leaves nothing behind for long.
+// target, of its own user, that no live save holds, so a crash leaves
+// nothing behind for long. They have a few fixed names, so that neither
+// depends on how many files the folder holds.
 class SafeFileWriter {
 public:
     // Writes the content to the stream it is given; setting the stream's

@@ -30,6 +30,8 @@ TEST_PACKAGES=(
   x11-utils
   # Saves killed at each of their system calls.
   strace
+  # useradd and groupadd: the saves of two local users sharing folders.
+  passwd
   # The program seen through AT-SPI, with a session bus of its own.
   dbus-bin
   dbus-daemon

@@ -1,12 +1,18 @@
 #include "ui/TApplication.h"
 
+#include <malloc.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QWidget>
 #include <QWindow>
+
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "ui/Fonts.h"
@@ -31,36 +37,81 @@ QString ErrorDisplayText(const QString& message) {
     return message;
 }
 
+void WriteToStandardError(const char* text) noexcept {
+    for (const char* part : {"array-save-load: ", text, "\n"}) {
+        std::size_t left = std::strlen(part);
+        while (left > 0) {
+            const ssize_t written = ::write(STDERR_FILENO, part, left);
+            if (written <= 0) return;
+            part += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+}
+
 namespace {
 
-// Without an application object (a window on a bare QApplication) there is
-// no error display: the message goes to Qt's log.
-void Report(const std::exception& error, QWidget* window) {
-    if (Application != nullptr)
-        Application->ShowException(error, window);
-    else
-        qCritical("%s", error.what());
-}
+// Address space set aside at start-up, untouched, and given back when memory
+// runs out, so that the error display then has room to show its box.
+class MemoryReserve {
+public:
+    static constexpr std::size_t Size = 8u << 20;
+    static void Fill() noexcept {
+        if (!block_) block_.reset(new (std::nothrow) char[Size]);
+    }
+    // Whether there was a reserve to give back.
+    static bool Release() noexcept {
+        const bool held = block_ != nullptr;
+        block_.reset();
+        return held;
+    }
+
+private:
+    static inline std::unique_ptr<char[]> block_;
+};
 
 }  // namespace
 
-void Dispatch(QWidget* window, const std::function<void()>& handler) {
-    // Errors of the commands (core::Exception) and any other exception alike:
-    // shown, and the window goes on.
+void ShowEscaped(QWidget* window, const std::exception* error) noexcept {
+    const char* text = error != nullptr ? error->what() : "unknown exception";
     try {
-        handler();
-    } catch (const std::exception& error) {
-        Report(error, window);
+        // Without an application object (a window on a bare QApplication)
+        // there is no error display: the message goes to Qt's log.
+        if (Application == nullptr) {
+            qCritical("%s", text);
+            return;
+        }
+        if (error != nullptr)
+            Application->ShowException(*error, window);
+        else
+            Application->ShowException(std::runtime_error(text), window);
     } catch (...) {
-        Report(std::runtime_error("unknown exception"), window);
+        WriteToStandardError(text);
     }
 }
+
+void ShowOutOfMemory(QWidget* window) noexcept {
+    static const std::bad_alloc outOfMemory;
+    // Qt's widgets are not safe against an allocation failing half way: with
+    // no reserve to build the box from, it is not tried.
+    if (!MemoryReserve::Release()) {
+        WriteToStandardError(outOfMemory.what());
+        return;
+    }
+    ShowEscaped(window, &outOfMemory);
+    // What the box took and gave back goes back to the system, to make room.
+    ::malloc_trim(0);
+    MemoryReserve::Fill();
+}
+
+void KeepMemoryAside() noexcept { MemoryReserve::Fill(); }
 
 }  // namespace ui
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath())) {
     Application = this;
+    ui::MemoryReserve::Fill();
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 class QWidget;
@@ -69,9 +70,35 @@ QString ApplicationTitle(const QString& executablePath);
 // The message with "." appended when its last character sorts after ".".
 QString ErrorDisplayText(const QString& message);
 
+// The error display for an exception that left a handler (nullptr: one that
+// is no std::exception). Never throws: where the box cannot be shown, the
+// message goes to standard error.
+void ShowEscaped(QWidget* window, const std::exception* error) noexcept;
+// The same for running out of memory: the box is shown from memory held in
+// reserve for it.
+void ShowOutOfMemory(QWidget* window) noexcept;
+// Sets that reserve aside again once memory allows.
+void KeepMemoryAside() noexcept;
+// A line on standard error, written without allocating or taking a lock.
+void WriteToStandardError(const char* text) noexcept;
+
 // Runs one event handler of `window`. An exception that leaves it is shown by
 // the error display over that window and goes no further: none may cross Qt's
-// event loop.
-void Dispatch(QWidget* window, const std::function<void()>& handler);
+// event loop. Taken as it is, not wrapped in anything that would allocate.
+template <class Handler>
+void Dispatch(QWidget* window, Handler&& handler) noexcept {
+    // Errors of the commands (core::Exception) and any other exception alike:
+    // shown, and the window goes on.
+    KeepMemoryAside();
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemory(window);
+    } catch (const std::exception& error) {
+        ShowEscaped(window, &error);
+    } catch (...) {
+        ShowEscaped(window, nullptr);
+    }
+}
 
 }  // namespace ui

@@ -54,3 +54,35 @@ start_x_server() {
   wait_for 30 "the X server" test -s "$work/display"
   export DISPLAY=":$(cat "$work/display")"
 }
+
+# The main window of the program, once it is shown: its id in `main`.
+window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
+wait_for_main_window() {
+  wait_for 30 "the main window" window_named '^配列型セーブとロードのサンプルプログラム$'
+  main=$(head -1 "$work/found")
+}
+
+# ファイル > セーブ, and `path` typed into the save dialog.
+save_through_dialog() {
+  local path=$1 before
+  program_windows() { { xdotool search --onlyvisible --classname array-save-load 2>/dev/null || true; } | wc -l; }
+  before=$(program_windows)
+  more_windows() { [ "$(program_windows)" -gt "$before" ]; }
+  xdotool mousemove --window "$main" 20 9 click 1
+  wait_for 20 "the ファイル menu" more_windows
+  xdotool key Down Return
+  wait_for 30 "the save dialog" window_named '^(名前を付けて保存|Save As)$'
+  xdotool windowfocus --sync "$(head -1 "$work/found")"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$path"
+  xdotool key Return
+}
+
+# Closes the box captioned `caption` with its OK button.
+close_box() {
+  local caption=$1
+  window_named "^$caption\$" || fail "no box $caption to close"
+  xdotool windowfocus --sync "$(head -1 "$work/found")" key Return
+  box_gone() { ! xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1; }
+  wait_for 20 "the box $caption to close" box_gone
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "core/PlotCommands.h"
@@ -57,6 +59,33 @@ TEST_F(PlotCommandsTest, SecondPlotAddsAnotherHundredPointsWithoutClearing) {
     EXPECT_EQ(store, afterOne);
     EXPECT_EQ(chart.series1.calls, Twice(Line(1)));
     EXPECT_EQ(chart.series2.calls, Twice(Line(2)));
+}
+
+// Memory runs out while a series takes a point: the store counts the points
+// that both series took, the prefix the chart shows.
+TEST_F(PlotCommandsTest, APlotThatRunsOutOfMemoryKeepsTheStoreToWhatTheChartTook) {
+    struct Row {
+        int series;  // the series whose add fails
+        int index;   // at which point
+    };
+    for (const Row row : {Row{1, 0}, Row{1, 37}, Row{2, 37}, Row{2, 99}}) {
+        fakes::FakeChart failing;
+        core::PointStore held;
+        held.PointCount = 100;
+        (row.series == 1 ? failing.series1 : failing.series2).failingAdd = row.index;
+        core::PlotCommands plot(held, failing);
+
+        EXPECT_THROW(plot.Plot(), std::bad_alloc);
+
+        const std::string where = "series " + std::to_string(row.series) + " at " + std::to_string(row.index);
+        EXPECT_EQ(held.PointCount, row.index) << where;
+        EXPECT_EQ(failing.series2.calls.size(), static_cast<std::size_t>(row.index)) << where;
+        for (int i = 0; i < held.PointCount; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            EXPECT_EQ(failing.series1.calls[k], Added(held.ArrayX[k], held.ArrayX[k])) << where;
+            EXPECT_EQ(failing.series2.calls[k], Added(held.ArrayX[k], held.ArrayY[k])) << where;
+        }
+    }
 }
 
 TEST_F(PlotCommandsTest, PlotStartsCountingAgainFromWhateverCountWasStored) {

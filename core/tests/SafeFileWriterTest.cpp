@@ -93,9 +93,15 @@ TEST_F(SafeFileWriterTest, ReplacedFileKeepsItsOwnerWhereTheWriterMaySetIt) {
 TEST_F(SafeFileWriterTest, RemovesItsOwnDeadTempsAndNothingElse) {
     const std::string target = folder / "data.txt";
     WriteBytes(target, OldBytes);
-    const std::vector<std::string> others = {".data.txt.tmp42", ".data.txt.tmp", "data.txt.array-save-load-tmp7"};
+    // Names that merely begin like a temp's, the user's own among them.
+    const std::vector<std::string> others = {".data.txt.tmp42",
+                                             ".data.txt.tmp",
+                                             "data.txt.array-save-load-tmp7",
+                                             ".data.txt.array-save-load-tmp1.bak",
+                                             ".data.txt.array-save-load-tmp12",
+                                             ".data.txt.array-save-load-tmp"};
     for (const auto& name : others) WriteBytes(folder / name, "another program's\n");
-    WriteBytes(folder / ".data.txt.array-save-load-tmp123456", "a crashed save's\n");
+    WriteBytes(folder / ".data.txt.array-save-load-tmp3", "a crashed save's\n");
 
     EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
 
@@ -170,11 +176,7 @@ TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
                                      socketPath,
                                      folder / "missing-folder/x-y.txt",
                                      folder / "read-only.txt/x-y.txt",
-                                     "/dev/null",
                                      ""};
-    // A device node among the user's files (/dev/full), where root may make one.
-    const std::string device = folder / "full.txt";
-    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(device);
     const auto before = folder.Names();
 
     for (const std::string& target : targets) EXPECT_EQ(WriteNew(target), SaveOutcome::OpenFailed) << target;
@@ -186,6 +188,21 @@ TEST_F(SafeFileWriterTest, RefusesTargetsThatMayNotOrCannotBeWritten) {
     EXPECT_EQ(ReadBytes(readOnly), OldBytes);
     EXPECT_EQ(ReadBytes(noBits), OldBytes);
     EXPECT_EQ(Permissions(readOnly), 0444u);
+}
+
+// Device nodes among the user's files, made here rather than saved over the
+// machine's own: a null device and a full one.
+TEST_F(SafeFileWriterTest, RefusesADeviceNode) {
+    for (const auto& [name, minor] : std::vector<std::pair<std::string, unsigned>>{{"null", 3}, {"full.txt", 7}}) {
+        const std::string device = folder / name;
+        if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+            GTEST_SKIP() << "needs root to make a device node";
+        EXPECT_EQ(WriteNew(device), SaveOutcome::OpenFailed) << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"full.txt", "null"}));
 }
 
 // A user who may write in the folder but not the file must not get the file
@@ -338,6 +355,66 @@ TEST_P(SafeFileWriterTempTest, ATempNameCutShortIsStillUtf8) {
     for (const auto& each : named) EXPECT_TRUE(IsUtf8(each)) << each;
     for (const auto& each : whileWritten) EXPECT_TRUE(IsUtf8(each)) << each;
     EXPECT_EQ(ReadBytes(target), NewBytes);
+}
+
+// A folder link in the path pointed elsewhere while the save runs, as
+// another user could at the right moment: the save still ends in the folder
+// it checked, and the other folder's read-only file stays as it was.
+TEST_P(SafeFileWriterTempTest, APathChangedDuringTheSaveCannotRedirectIt) {
+    for (const core::SaveStep at :
+         {core::SaveStep::TempCreated, core::SaveStep::ContentWritten, core::SaveStep::TempNamed}) {
+        testfiles::TempFolder base;
+        fs::create_directory(base.Path() / "decoy");
+        fs::create_directory(base.Path() / "victim");
+        WriteBytes(base / "decoy/x-y.txt", OldBytes);
+        ::chmod((base / "decoy/x-y.txt").c_str(), 0606);
+        WriteBytes(base / "victim/x-y.txt", "keep\n");
+        ::chmod((base / "victim/x-y.txt").c_str(), 0400);
+        fs::create_symlink("decoy", base.Path() / "link");
+        const auto writer = Writer([&](core::SaveStep step, int) {
+            if (step != at) return;
+            fs::remove(base.Path() / "link");
+            fs::create_symlink("victim", base.Path() / "link");
+        });
+
+        EXPECT_EQ(writer.Write(base / "link/x-y.txt", [](std::ostream& out) { out << NewBytes; }), SaveOutcome::Saved);
+
+        const std::string where = "swapped at step " + std::to_string(static_cast<int>(at));
+        EXPECT_EQ(ReadBytes(base / "victim/x-y.txt"), "keep\n") << where;
+        EXPECT_EQ(Permissions(base / "victim/x-y.txt"), 0400u) << where;
+        EXPECT_EQ(ReadBytes(base / "decoy/x-y.txt"), NewBytes) << where;
+        EXPECT_EQ(Permissions(base / "decoy/x-y.txt"), 0606u) << where;
+        EXPECT_EQ(fs::read_symlink(base.Path() / "link"), "victim") << where;
+    }
+}
+
+// A file with a second name: both names see the new content, as when the
+// file is written in place, and neither is split off.
+TEST_F(SafeFileWriterTest, AHardLinkedFileIsRewrittenInPlace) {
+    const std::string target = folder / "x-y.txt";
+    WriteBytes(target, std::string(5000, 'o'));
+    ::chmod(target.c_str(), 0640);
+    fs::create_hard_link(target, folder / "other-name.txt");
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
+
+    struct stat after {};
+    ASSERT_EQ(::stat((folder / "other-name.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(ReadBytes(folder / "other-name.txt"), NewBytes);  // cut to the new length
+    EXPECT_EQ(Permissions(target), 0640u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"other-name.txt", "x-y.txt"}));
+
+    // A failing stream changes neither name.
+    const SaveOutcome failed = core::SafeFileWriter{}.Write(target, [](std::ostream& out) {
+        out << "half";
+        out.setstate(std::ios::badbit);
+    });
+    EXPECT_EQ(failed, SaveOutcome::WriteFailed);
+    EXPECT_EQ(ReadBytes(folder / "other-name.txt"), NewBytes);
 }
 
 // A real full disk: the writer's stream reports it, not only at the end.

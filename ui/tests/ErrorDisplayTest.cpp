@@ -1,9 +1,13 @@
 // Errors that leave a command, and the save command's own warning.
+#include <sys/resource.h>
 #include <QAction>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "core/Exceptions.h"
@@ -82,6 +86,95 @@ TEST_F(WindowTest, OtherStandardExceptionsAreShownToo) {
     EXPECT_EQ(box.text, QStringLiteral("too long."));
     EXPECT_EQ(box.owner, window.get());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ASL_ALLOCATOR_ABORTS 1  // AddressSanitizer's allocator ends the process instead of failing
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASL_ALLOCATOR_ABORTS 1
+#endif
+#endif
+
+namespace {
+
+// Memory exhausted for real: the address space limited to what the process
+// holds now, and every block the heap still had taken; given back at the end.
+class ExhaustedMemory {
+public:
+    ExhaustedMemory() {
+        ::getrlimit(RLIMIT_AS, &old_);
+        QFile status(QStringLiteral("/proc/self/status"));
+        rlim_t size = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:")) size = line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+        const rlimit limit{size, old_.rlim_max};
+        limited_ = size > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
+        for (const std::size_t bytes :
+             {std::size_t{1} << 20, std::size_t{4096}, std::size_t{256}, std::size_t{64}, std::size_t{16}})
+            while (void* block = std::malloc(bytes)) {
+                *static_cast<void**>(block) = taken_;
+                taken_ = block;
+            }
+    }
+    ~ExhaustedMemory() {
+        ::setrlimit(RLIMIT_AS, &old_);
+        while (taken_ != nullptr) {
+            void* next = *static_cast<void**>(taken_);
+            std::free(taken_);
+            taken_ = next;
+        }
+    }
+    ExhaustedMemory(const ExhaustedMemory&) = delete;
+    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
+
+    bool Limited() const { return limited_; }
+
+private:
+    rlimit old_{};
+    bool limited_ = false;
+    void* taken_ = nullptr;
+};
+
+}  // namespace
+
+// With no memory left, the error display still shows that it ran out, and
+// nothing leaves it: the window goes on and a save afterwards works.
+TEST_F(WindowTest, OutOfMemoryIsShownWhenNoMemoryIsLeft) {
+#ifdef ASL_ALLOCATOR_ABORTS
+    GTEST_SKIP() << "the sanitizer's allocator cannot run out of memory without ending the process";
+#else
+    Click(window->Button1);
+    SeenBox box;
+    bool escaped = false;
+    bool limited = false;
+    bool boxClosed = false;
+    {
+        ModalScript script;
+        script.Then(ReadAndCloseBox(box));
+        {
+            ExhaustedMemory exhausted;
+            limited = exhausted.Limited();
+            try {
+                ui::Dispatch(window.get(), [] { throw std::bad_alloc(); });
+            } catch (...) {
+                escaped = true;
+            }
+        }
+        boxClosed = script.Finished();
+    }
+    ASSERT_TRUE(limited) << "cannot limit the address space";
+    EXPECT_FALSE(escaped);
+    EXPECT_TRUE(boxClosed);
+    EXPECT_EQ(box.text, QStringLiteral("std::bad_alloc."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.owner, window.get());
+
+    const QString path = PathOf(QStringLiteral("after.txt"));
+    Trigger(window->N1, {ChooseFile(path)});
+    EXPECT_EQ(ReadBytes(path).count('\n'), 101);
+#endif
 }
 
 TEST(ErrorDisplay, AppendsAFullStopAfterCharactersThatSortAfterIt) {

@@ -192,6 +192,65 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
     }
 }
 
+// The save's system calls, traced; nothing when the save failed.
+std::vector<TracedCall> TraceOfASave(const fs::path& target, const std::string& kind) {
+    const auto log = target.parent_path().parent_path() / (target.parent_path().filename().string() + ".trace");
+    const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) + " " +
+                             target.string() + " 9000 " + kind;
+    const int status = Shell("strace -qq -o " + log.string() + " " + save);
+    auto calls = CallsOfTheSave(log);
+    fs::remove(log);
+    if (status != 0) return {};
+    return calls;
+}
+
+// A folder that anyone may fill (one command for any user of a shared
+// folder) must not make each save slower: the save takes the same system
+// calls beside 20000 other files as beside none, and never lists the folder.
+TEST(SaveCost, TheSameSystemCallsWhateverTheFolderHolds) {
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    for (const std::string kind : {"unnamed", "named"}) {
+        TempFolder empty;
+        TempFolder full;
+        for (const TempFolder* dir : {&empty, &full}) WriteBytes(*dir / "x-y.txt", kOld);
+        for (int i = 0; i < 20000; ++i) WriteBytes(full / (".x-y.txt.other" + std::to_string(i)), "");
+        const auto fewer = TraceOfASave(empty / "x-y.txt", kind);
+        const auto more = TraceOfASave(full / "x-y.txt", kind);
+        ASSERT_FALSE(fewer.empty()) << kind;
+        std::vector<std::string> fewerNames, moreNames;
+        for (const auto& call : fewer) fewerNames.push_back(call.name);
+        for (const auto& call : more) moreNames.push_back(call.name);
+        EXPECT_EQ(moreNames, fewerNames) << kind;
+        for (const auto& name : moreNames) EXPECT_NE(name, "getdents64") << kind;
+    }
+}
+
+// The folder's sync after the rename fails (an I/O error, injected by
+// strace at the save's second fsync, the first being the new file's): the
+// new content is in place, but the save says that it is not yet safe.
+TEST(SaveFault, AFailedSyncOfTheFolderIsNotTakenForSuccess) {
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    for (const std::string kind : {"unnamed", "named"}) {
+        TempFolder dir;
+        const auto target = dir / "x-y.txt";
+        WriteBytes(target, kOld);
+        const auto calls = TraceOfASave(target, kind);
+        std::vector<std::string> syncs;
+        for (const auto& call : calls)
+            if (call.name == "fsync" || call.name == "fdatasync") syncs.push_back(call.name);
+        ASSERT_EQ(syncs, (std::vector<std::string>{"fsync", "fsync"})) << kind;
+        WriteBytes(target, kOld);
+        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
+                                 " " + target.string() + " 9000 " + kind;
+        const int status = Shell("strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 " + save);
+        EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::SavedNotDurable)) << kind;
+        EXPECT_EQ(ReadBytesIfFile(target), std::string(9000, 'n')) << kind;
+        EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << kind;
+    }
+}
+
 // Two processes saving the same file round after round: every save of each
 // succeeds (none loses its new file to the other's clean-up), the target
 // ends whole and nothing is left beside it. Named temps, which the other's

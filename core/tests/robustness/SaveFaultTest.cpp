@@ -171,6 +171,30 @@ std::vector<SaveFault> SaveFaults() {
              return Prepared{small->Target(), small, ""};
          },
          refmodel::kWriteWarning},
+        // A file with a second name is rewritten in place: the file-size
+        // limit is checked before the first old byte is overwritten.
+        {"a hard-linked file beyond the file-size limit",
+         [](const TempFolder& dir) {
+             auto prepared = OldFile(dir);
+             fs::create_hard_link(prepared.target, dir / "second-name.txt");
+             return prepared;
+         },
+         refmodel::kWriteWarning,
+         ChildLimits::FileSize(512)},
+        {"a hard-linked file on a full disk",
+         [](const TempFolder& dir) {
+             auto small = std::make_shared<SmallFileSystem>(dir, "16k");
+             if (!small->Mounted()) return Prepared{{}, nullptr, kCannotMount};
+             // Empty, so that it holds no block the new bytes could go to.
+             fs::resize_file(small->Target(), 0);
+             fs::create_hard_link(small->Target(), *small / "second-name.txt");
+             std::ofstream filler(*small / "filler", std::ios::binary);
+             const std::string block(4096, 'f');
+             for (int i = 0; i < 64 && filler; ++i)
+                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+             return Prepared{small->Target(), small, ""};
+         },
+         refmodel::kWriteWarning},
         {"a read-only file system",
          [](const TempFolder& dir) {
              auto small = std::make_shared<SmallFileSystem>(dir, "64k");

@@ -1,7 +1,7 @@
 // Saves once, for the test that kills a save at each of its system calls:
 //   asl_save_once TARGET SIZE [named]
 // writes SIZE bytes of 'n' over TARGET; "named" makes the writer use a named
-// temp. Exits 0 when saved.
+// temp. Exits with the save's outcome: 0 when saved.
 
 #include <unistd.h>
 
@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     const core::SafeFileWriter writer(core::SaveProbe{{}, argc > 3 && std::string(argv[3]) == "named"});
     ::getppid();  // marks where the save starts in a trace
     const auto outcome = writer.Write(argv[1], [&](std::ostream& out) { out << bytes; });
-    return outcome == core::SaveOutcome::Saved ? 0 : 1;
+    return static_cast<int>(outcome);
 }

@@ -3,6 +3,7 @@
 // Runs a test's body in a forked child, which may drop privileges, lower its
 // limits or hang without touching the test process.
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testfiles {
 
@@ -21,15 +24,32 @@ inline constexpr uid_t Nobody = 65534;
 // Drops root's privileges; false when that is not possible.
 inline bool BecomeNobody() { return ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0; }
 
+// A user the child becomes, with the groups it is a member of.
+struct Identity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+inline bool Become(const Identity& who) {
+    return ::setgroups(who.groups.size(), who.groups.data()) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0;
+}
+
 // How the child is limited before it runs its body.
 struct ChildLimits {
     bool unprivileged = false;            // drop root's privileges, when running as root
+    std::optional<Identity> identity;     // become this user (from root)
     std::optional<rlim_t> fileSizeLimit;  // largest file it may write, in bytes
     unsigned alarmSeconds = 30;           // a hang ends the child
 
     static ChildLimits Unprivileged() {
         ChildLimits limits;
         limits.unprivileged = true;
+        return limits;
+    }
+    static ChildLimits As(Identity who) {
+        ChildLimits limits;
+        limits.identity = std::move(who);
         return limits;
     }
     static ChildLimits FileSize(rlim_t bytes) {
@@ -52,6 +72,8 @@ inline std::string RunInChild(const std::function<std::string()>& body, const Ch
         ::alarm(limits.alarmSeconds);
         if (limits.unprivileged && ::geteuid() == 0 && !BecomeNobody()) {
             result = "cannot drop privileges";
+        } else if (limits.identity && !Become(*limits.identity)) {
+            result = "cannot become user " + std::to_string(limits.identity->uid);
         } else {
             if (limits.fileSizeLimit) {
                 std::signal(SIGXFSZ, SIG_IGN);  // as the program does: a write past the limit fails instead

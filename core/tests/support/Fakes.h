@@ -2,6 +2,7 @@
 
 // Stand-ins for what the commands use of the main window, for tests.
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ inline SeriesCall Cleared() { return SeriesCall{true, 0.0, 0.0, "", core::NoPoin
 class FakeSeries : public core::ISeries {
 public:
     int AddXY(double x, double y, const std::string& label, core::TColor color) override {
+        if (static_cast<int>(calls.size()) == failingAdd) throw std::bad_alloc();
         calls.push_back(SeriesCall{false, x, y, label, color});
         if (journal != nullptr) journal->push_back(number);
         return static_cast<int>(calls.size()) - 1;
@@ -42,6 +44,7 @@ public:
     std::vector<SeriesCall> calls;
     std::vector<int>* journal = nullptr;
     int number = 0;
+    int failingAdd = -1;  // the call, counted from 0, that runs out of memory
 };
 
 class FakeChart : public core::ISeriesList {
