@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 
@@ -25,8 +26,11 @@ TFileDialog::TFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) : QObject
 bool TFileDialog::Execute() {
     if (Application != nullptr) Application->InstallQtTexts();
     QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
-                      QFileDialog::HideNameFilterDetails);
+    QFileDialog::Options options = QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails;
+#ifndef Q_OS_WIN
+    options |= QFileDialog::DontUseNativeDialog;  // Windows has its own common dialogs
+#endif
+    dialog.setOptions(options);
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!filter_.isEmpty()) dialog.setNameFilters(ui::NameFilters(filter_));
@@ -38,7 +42,14 @@ bool TFileDialog::Execute() {
     return true;
 }
 
-std::string TFileDialog::FileName() const { return QFile::encodeName(fileName_).toStdString(); }
+std::string TFileDialog::FileName() const {
+#ifdef Q_OS_WIN
+    // The core opens names from UTF-8 through the wide calls, so any name opens.
+    return QDir::toNativeSeparators(fileName_).toUtf8().toStdString();
+#else
+    return QFile::encodeName(fileName_).toStdString();
+#endif
+}
 
 TSaveDialog::TSaveDialog(QWidget* owner) : TFileDialog(owner, QFileDialog::AcceptSave) {}
 
