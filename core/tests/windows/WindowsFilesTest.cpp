@@ -232,14 +232,18 @@ TEST_F(WindowsFilesTest, ALoadRefusesWhatIsNotAFileOnDisk) {
     plot.Plot();
     const core::PointStore before = store;
     const std::string pipeUtf8 = Utf8(fs::path(pipeName));
-    for (const std::string& name : {pipeUtf8, std::string("CONIN$"), std::string("NUL")}) {
+    // The device that reads as empty first: where it is read, the others would wait.
+    for (const std::string& name : {std::string("NUL"), pipeUtf8, std::string("CONIN$")}) {
+        std::string error;
         try {
             Load(name);
-            ADD_FAILURE() << "no error for " << name;
         } catch (const core::EFileOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + name + "' を開けませんでした");
+            error = e.what();
+        } catch (const std::exception& e) {
+            error = std::string("another error: ") + e.what();
         }
         EXPECT_EQ(store.ArrayY, before.ArrayY);
+        ASSERT_EQ(error, "'" + name + "' を開けませんでした");
     }
     ::CloseHandle(pipe);
 }
