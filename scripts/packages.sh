@@ -87,6 +87,9 @@ WINDOWS_PACKAGES=(
   perl
   # Qt's Japanese texts, shipped beside the program.
   qt6-translations-l10n
+  # The window suite's Japanese fonts.
+  fonts-ipafont-gothic
+  fonts-ipafont-mincho
   googletest
   # The tests and the program, run under wine on an X server of their own.
   wine64

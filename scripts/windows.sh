@@ -73,18 +73,37 @@ export DISPLAY=":$(cat "$work/display")"
 # A Unix path as wine names it (its Z: drive is /).
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 runtime="$(winpath "$qt/bin");$(winpath "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")");$(winpath /usr/x86_64-w64-mingw32/lib)"
-plugins="$(winpath "$qt/plugins")"
-under_wine() { WINEPATH="$runtime" QT_PLUGIN_PATH="$plugins" timeout 900 "$wine" "$@"; }
+# wine hands no QT_ variable of Linux to its programs: Qt's variables are
+# set in the Windows environment of the user instead.
+windows_env() {
+  if [ $# -eq 2 ]; then
+    "$wine" reg add 'HKCU\Environment' /v "$1" /d "$2" /f >/dev/null 2>&1
+  else
+    "$wine" reg delete 'HKCU\Environment' /v "$1" /f >/dev/null 2>&1 || true
+  fi
+  /usr/lib/wine/wineserver -w
+}
+# Qt's offscreen platform on Windows reads its fonts from one folder.
+mkdir "$work/fonts"
+cp /usr/share/fonts/opentype/ipafont-gothic/*.ttf /usr/share/fonts/opentype/ipafont-mincho/*.ttf "$work/fonts/"
+windows_env QT_QPA_FONTDIR "$(winpath "$work/fonts")"
+# Qt's messages on stderr, not in the debugger's output that nobody reads here.
+windows_env QT_FORCE_STDERR_LOGGING 1
+under_wine() { WINEPATH="$runtime" timeout 900 "$wine" "$@"; }
 
 step "the core suite under wine"
 under_wine "$build/core/tests/asl_core_tests.exe" --gtest_brief=1
 step "the window suite under wine (offscreen)"
-QT_QPA_PLATFORM=offscreen under_wine "$build/ui/tests/ui_tests.exe" --gtest_brief=1
-screen="$(winpath ui/tests/fixtures/screen-1280x1024.json)"
+windows_env QT_QPA_PLATFORM offscreen
+under_wine "$build/ui/tests/ui_tests.exe" --gtest_brief=1
+# Qt splits the platform's options at colons: the file is named from the
+# root of the current drive, which is wine's Z: as well.
+windows_env QT_QPA_PLATFORM "offscreen:configfile=$(realpath ui/tests/fixtures/screen-1280x1024.json)"
 for scale in 1 1.5 2; do
-  QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM="offscreen:configfile=$screen" \
-    under_wine "$build/ui/tests/ui_scale_tests.exe" --gtest_brief=1
+  windows_env QT_SCALE_FACTOR $scale
+  under_wine "$build/ui/tests/ui_scale_tests.exe" --gtest_brief=1
 done
+for variable in QT_QPA_PLATFORM QT_SCALE_FACTOR QT_QPA_FONTDIR QT_FORCE_STDERR_LOGGING; do windows_env $variable; done
 
 step "the zip and the installer"
 rm -f "$build"/array-save-load-*-windows-x64.{zip,exe}

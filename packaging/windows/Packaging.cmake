@@ -10,7 +10,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE ASL_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
                 OUTPUT_VARIABLE ASL_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
-find_file(ASL_WINPTHREAD libwinpthread-1.dll PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
+find_file(ASL_WINPTHREAD libwinpthread-1.dll PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(ASL_WINDOWS_RUNTIME
   ${ASL_QT_PREFIX}/bin/Qt6Core.dll
   ${ASL_QT_PREFIX}/bin/Qt6Gui.dll
@@ -21,7 +21,7 @@ install(FILES ${ASL_WINDOWS_RUNTIME} DESTINATION .)
 install(FILES ${ASL_QT_PREFIX}/plugins/platforms/qwindows.dll DESTINATION platforms)
 install(FILES ${ASL_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
 # Qt's texts of its dialogs and buttons, found through qt.conf.
-find_file(ASL_QT_TEXTS_JA qtbase_ja.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH REQUIRED)
+find_file(ASL_QT_TEXTS_JA qtbase_ja.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 install(FILES ${ASL_QT_TEXTS_JA} DESTINATION translations)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/qt.conf DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
