@@ -96,11 +96,11 @@ WINDOWS_PACKAGES=(
   xvfb
   xauth
   xdotool
-  x11-utils
+  # xwd: the screen when the driven program fails.
+  x11-apps
   # The installer; unzip opens the portable zip again.
   nsis
   unzip
-  file
 )
 
 # The fresh-machine check that CI runs (scripts/fresh-debian.sh), on the host.

@@ -23,8 +23,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  xwd -root -silent >"$work/screen.xwd" 2>/dev/null && cp "$work/screen.xwd" /var/tmp/asl-drive-failure.xwd &&
-    echo "screen at /var/tmp/asl-drive-failure.xwd"
+  xwd -root -silent >/var/tmp/asl-drive-failure.xwd 2>/dev/null && echo "the screen: /var/tmp/asl-drive-failure.xwd"
   exit 1
 }
 wait_for() {
@@ -43,6 +42,19 @@ wait_for() {
   done
 }
 window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
+# wine's common file dialog has no name on an X server without a window
+# manager: it is the other window of a dialog's size.
+file_dialog() {
+  local id size
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    [ "$id" = "$main" ] && continue
+    size=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}') || continue
+    [ "${size%x*}" -gt 300 ] && [ "${size#*x}" -gt 200 ] && [ "${size%x*}" -lt 1280 ] || continue
+    echo "$id" >"$work/found"
+    return 0
+  done
+  return 1
+}
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
@@ -52,17 +64,17 @@ start() {
   app=$!
   wait_for 60 "the main window" window_named '^配列型セーブとロードのサンプルプログラム$'
   main=$(head -1 "$work/found")
-  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  xdotool windowfocus "$main"
 }
 
 # Types a name into the file dialog's name box (a Windows edit control,
 # where Ctrl+A selects nothing) and confirms it.
 choose_file() {
   local title=$1 name=$2
-  wait_for 30 "the dialog $title" window_named "$title"
+  wait_for 30 "the $title dialog" file_dialog
   local dialog
   dialog=$(head -1 "$work/found")
-  xdotool windowfocus --sync "$dialog"
+  xdotool windowfocus "$dialog"
   sleep 0.5
   xdotool key End shift+Home
   xdotool type --delay 20 "$name"
@@ -79,10 +91,10 @@ menu_entry() {
 }
 
 start
-xdotool mousemove --window "$main" 69 284 click 1  # 実行
+xdotool mousemove --window "$main" 69 302 click 1  # 実行, below the menu bar
 sleep 1
 menu_entry 1
-choose_file '^(名前を付けて保存|Save As)$' "$(winpath "$folder/x-y.txt")"
+choose_file save "$(winpath "$folder/x-y.txt")"
 saved() { [ -s "$folder/x-y.txt" ] && [ -z "$(ls -A "$folder" | grep -v '^x-y.txt$')" ]; }
 wait_for 30 "the saved file" saved
 sed 's/$/\r/' "$fixture" | cmp - "$folder/x-y.txt" || fail "the saved bytes are not the fixture's with CR LF"
@@ -91,21 +103,25 @@ echo "ok: saved through the Windows dialog, each line ends in CR LF"
 
 # The saved file loads back without a word; a bad one shows the error box.
 menu_entry 2
-choose_file '^(開く|Open)$' "$(winpath "$folder/x-y.txt")"
+choose_file open "$(winpath "$folder/x-y.txt")"
 sleep 2
-gone '^Array-save-load$' || fail "loading the saved file showed an error"
+gone '^array-save-load$' || fail "loading the saved file showed an error"
 printf 'x\n' >"$folder/bad.txt"
 menu_entry 2
-choose_file '^(開く|Open)$' "$(winpath "$folder/bad.txt")"
-wait_for 30 "the error box with the program's caption" window_named '^Array-save-load$'
+choose_file open "$(winpath "$folder/bad.txt")"
+wait_for 30 "the error box with the program's caption" window_named '^array-save-load$'
 box=$(head -1 "$work/found")
-xdotool windowfocus --sync "$box"
+xdotool windowfocus "$box"
 xdotool key Return
-wait_for 20 "the error box to close" gone '^Array-save-load$'
+wait_for 20 "the error box to close" gone '^array-save-load$'
 echo "ok: loaded back; a bad file shows the error box with its caption"
 
-# Closed by the window manager's close request: status 0.
-xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
+# Closed as Windows closes a window from the keyboard: status 0.
+xdotool windowfocus "$main"
+xdotool key alt+F4
+ended() { ! kill -0 "$app" 2>/dev/null; }
+for _ in $(seq 300); do ended && break; sleep 0.1; done
+ended || fail "the window did not close"
 wait "$app" && status=0 || status=$?
 app=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
