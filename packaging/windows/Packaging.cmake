@@ -20,6 +20,11 @@ set(ASL_WINDOWS_RUNTIME
 install(FILES ${ASL_WINDOWS_RUNTIME} DESTINATION .)
 install(FILES ${ASL_QT_PREFIX}/plugins/platforms/qwindows.dll DESTINATION platforms)
 install(FILES ${ASL_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
+# CPack strips only what the project built; the libraries' symbols go too.
+install(CODE "
+  file(GLOB_RECURSE libraries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \${libraries} COMMAND_ERROR_IS_FATAL ANY)
+")
 # Qt's texts of its dialogs and buttons, found through qt.conf.
 find_file(ASL_QT_TEXTS_JA qtbase_ja.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 install(FILES ${ASL_QT_TEXTS_JA} DESTINATION translations)
