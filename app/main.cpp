@@ -28,6 +28,9 @@ bool NamesDisplay(int argc, char* argv[]) {
 // Qt's own platform environment: without any of it Qt aborts with a text
 // about reinstalling its plugins, which helps nobody started over ssh.
 bool HasDisplay(int argc, char* argv[]) {
+#ifdef _WIN32
+    return true;  // a Windows session always has its desktop
+#endif
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM") || NamesDisplay(argc, argv);
 }
 

@@ -74,6 +74,40 @@ PACKAGE_PACKAGES=(
 # Rendering the PNG icons from the SVG (app/icons/render.sh, by hand).
 ICON_PACKAGES=(
   librsvg2-bin
+  # icotool: the Windows icon from the PNGs.
+  icoutils
+)
+
+# The Windows program, cross-built and tested under wine (scripts/windows.sh).
+WINDOWS_PACKAGES=(
+  cmake
+  ninja-build
+  # The cross compiler with posix threads (std::thread, std::mutex).
+  g++-mingw-w64-x86-64-posix
+  # Debian's Qt source through apt-get source, and the host's Qt tools
+  # (moc, rcc, uic) that the cross-build of Qt and of the program runs.
+  dpkg-dev
+  xz-utils
+  debian-archive-keyring
+  qt6-base-dev
+  qt6-base-dev-tools
+  perl
+  # Qt's Japanese texts, shipped beside the program.
+  qt6-translations-l10n
+  # The window suite's Japanese fonts.
+  fonts-ipafont-gothic
+  fonts-ipafont-mincho
+  googletest
+  # The tests and the program, run under wine on an X server of their own.
+  wine64
+  xvfb
+  xauth
+  xdotool
+  # xwd: the screen when the driven program fails.
+  x11-apps
+  # The installer; unzip opens the portable zip again.
+  nsis
+  unzip
 )
 
 # The fresh-machine check that CI runs (scripts/fresh-debian.sh), on the host.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -103,9 +104,14 @@ bool TFileDialog::Execute() {
     if (Application != nullptr) Application->InstallQtTexts();
     ui::SpeakJapanese();
     QFileDialog dialog(qobject_cast<QWidget*>(parent()));  // over the owner
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
-                      QFileDialog::HideNameFilterDetails);
+    QFileDialog::Options options = QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails;
+#ifdef Q_OS_WIN
+    // Windows has its own common dialogs, in the user's own language.
+#else
+    options |= QFileDialog::DontUseNativeDialog;
     dialog.setProxyModel(new ui::JapaneseFileDetails(&dialog));  // owned by the dialog
+#endif
+    dialog.setOptions(options);
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!filter_.isEmpty()) dialog.setNameFilters(ui::NameFilters(filter_));
@@ -117,7 +123,14 @@ bool TFileDialog::Execute() {
     return true;
 }
 
-std::string TFileDialog::FileName() const { return QFile::encodeName(fileName_).toStdString(); }
+std::string TFileDialog::FileName() const {
+#ifdef Q_OS_WIN
+    // The core opens names from UTF-8 through the wide calls, so any name opens.
+    return QDir::toNativeSeparators(fileName_).toUtf8().toStdString();
+#else
+    return QFile::encodeName(fileName_).toStdString();
+#endif
+}
 
 TSaveDialog::TSaveDialog(QWidget* owner) : TFileDialog(owner, QFileDialog::AcceptSave) {}
 

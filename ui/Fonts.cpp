@@ -25,14 +25,26 @@ QStringList WithJapaneseFallbacks(QStringList preferred) {
 }  // namespace
 
 void InstallSubstitutions() {
-    QFont::insertSubstitutions(
-        PGothicFamily,
-        WithJapaneseFallbacks(
-            {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("IPAGothic")}));
-    QFont::insertSubstitutions(
-        PMinchoFamily,
-        WithJapaneseFallbacks(
-            {QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"), QStringLiteral("IPAMincho")}));
+#ifdef Q_OS_WIN
+    // The designed fonts under their English names (Windows outside Japan),
+    // then the Japanese fonts that Windows has had since.
+    const QStringList gothic{QStringLiteral("MS PGothic"),
+                             QStringLiteral("Yu Gothic UI"),
+                             QStringLiteral("Meiryo UI"),
+                             QStringLiteral("Yu Gothic"),
+                             QStringLiteral("Meiryo")};
+    const QStringList mincho{QStringLiteral("MS PMincho"), QStringLiteral("Yu Mincho")};
+#else
+    const QStringList gothic, mincho;
+#endif
+    QFont::insertSubstitutions(PGothicFamily,
+                               WithJapaneseFallbacks(gothic + QStringList{QStringLiteral("IPAPGothic"),
+                                                                          QStringLiteral("IPA Pゴシック"),
+                                                                          QStringLiteral("IPAGothic")}));
+    QFont::insertSubstitutions(PMinchoFamily,
+                               WithJapaneseFallbacks(mincho + QStringList{QStringLiteral("IPAPMincho"),
+                                                                          QStringLiteral("IPA P明朝"),
+                                                                          QStringLiteral("IPAMincho")}));
 }
 
 QFont PGothic() { return Designed(PGothicFamily); }

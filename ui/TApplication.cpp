@@ -114,7 +114,9 @@ TApplication::TApplication(int& argc, char** argv)
     ui::MemoryReserve::Fill();
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // The installed desktop entry of the same name; its icon is set in Run().
     setDesktopFileName(QStringLiteral("array-save-load"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
@@ -113,6 +114,11 @@ TEST(ArrayFileWrite, RecordsAreWhatPrintfWritesForThem) {
         for (std::size_t i = 0; i < core::PointStore::Capacity; ++i) {
             char line[96];
             std::snprintf(line, sizeof line, "%zu  %g  %g  \n", i + 1, store.ArrayX[i], store.ArrayY[i]);
+#ifdef _WIN32
+            // Windows' C runtime drops a NaN's sign, which the file keeps there as well.
+            if (std::isnan(store.ArrayX[i]) && std::signbit(store.ArrayX[i]))
+                std::snprintf(line, sizeof line, "%zu  -nan  %g  \n", i + 1, store.ArrayY[i]);
+#endif
             expected += line;
         }
         ASSERT_EQ(Saved(store), expected) << round;

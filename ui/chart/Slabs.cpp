@@ -5,12 +5,26 @@
 #include <new>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <malloc.h>
+#else
 #include <sys/mman.h>
+#endif
 
 namespace chart {
 
 namespace {
 
+#ifdef _WIN32
+// Windows cannot give back part of a mapping: the C runtime aligns instead.
+void* MapSlab() {
+    void* slab = _aligned_malloc(Slabs::SlabBytes, Slabs::SlabBytes);
+    if (slab == nullptr) throw std::bad_alloc();
+    return slab;
+}
+void UnmapSlab(void* slab) { _aligned_free(slab); }
+void AdviseHugePages(void*, bool) {}
+#else
 // Slabs are mapped whole, aligned to their size: a mapping of twice that
 // holds one, and the rest goes back.
 void* MapSlab() {
@@ -22,6 +36,10 @@ void* MapSlab() {
     munmap(reinterpret_cast<void*>(slab + Slabs::SlabBytes), start + Slabs::SlabBytes - slab);
     return reinterpret_cast<void*>(slab);
 }
+void UnmapSlab(void* slab) { munmap(slab, Slabs::SlabBytes); }
+// A wish either way: where the system has no huge pages, small ones serve.
+void AdviseHugePages(void* slab, bool huge) { madvise(slab, Slabs::SlabBytes, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE); }
+#endif
 
 }  // namespace
 
@@ -56,7 +74,7 @@ Slabs::~Slabs() {
     // Only the slab new objects go to can be empty and still held.
     if (current_ != nullptr && current_->live == 0) {
         current_->~Slab();
-        munmap(current_, SlabBytes);
+        UnmapSlab(current_);
     }
 }
 
@@ -69,8 +87,7 @@ void* Slabs::Allocate() {
             Unlink(*current_);
         } else {
             void* memory = MapSlab();
-            // A wish either way: where the system has no huge pages, small ones serve.
-            madvise(memory, SlabBytes, held_ >= PlainSlabs ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+            AdviseHugePages(memory, held_ >= PlainSlabs);
             current_ = new (memory) Slab;
             ++held_;
         }
@@ -96,7 +113,7 @@ void Slabs::Free(void* object) noexcept {
     if (slab->live == 0) {
         if (slab->listed) Unlink(*slab);
         slab->~Slab();
-        munmap(slab, SlabBytes);
+        UnmapSlab(slab);
         --held_;
         return;
     }

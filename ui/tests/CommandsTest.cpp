@@ -49,7 +49,11 @@ TEST_F(WindowTest, SaveDialogStartsAtXyTxtWithOneFileType) {
     EXPECT_EQ(seen.defaultSuffix, QString());
     EXPECT_EQ(seen.acceptMode, QFileDialog::AcceptSave);
     EXPECT_FALSE(seen.confirmsOverwrite);
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(seen.native);  // the system's common dialog, where the platform has one
+#else
     EXPECT_FALSE(seen.native);
+#endif
     EXPECT_EQ(seen.directory, QDir::currentPath());
 }
 

@@ -1,6 +1,7 @@
 // Errors that leave a command, and the save command's own warning.
 #include <sys/resource.h>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,7 +47,8 @@ TEST_F(WindowTest, MissingFileIsShownByTheErrorDisplay) {
     const QString path = PathOf(QStringLiteral("missing.txt"));
     SeenBox box;
     Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
-    EXPECT_EQ(box.text, QStringLiteral("'%1' を開けませんでした.").arg(path));
+    // The name as the system writes it (backslashes on Windows).
+    EXPECT_EQ(box.text, QStringLiteral("'%1' を開けませんでした.").arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(box.caption, Application->Title());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(window->Series1->Count(), 0);

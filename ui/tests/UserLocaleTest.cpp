@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
+#ifdef Q_OS_WIN
+#include <QSettings>
+#endif
 
 #include "ui/UserLocale.h"
 
@@ -18,7 +21,36 @@ TEST(UserLocale, ChildReportsTheSeparatorOfItsLocale) {
     EXPECT_EQ(TUserLocale().DecimalSeparator(), expected.front());
 }
 
+#ifdef Q_OS_WIN
+// The user's own decimal symbol, as the regional settings write it.
+class DecimalSymbol {
+public:
+    DecimalSymbol() : key_(QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\International"), QSettings::NativeFormat) {
+        old_ = key_.value(QStringLiteral("sDecimal"));
+    }
+    ~DecimalSymbol() {
+        if (old_.isValid())
+            key_.setValue(QStringLiteral("sDecimal"), old_);
+        else
+            key_.remove(QStringLiteral("sDecimal"));
+        key_.sync();
+    }
+    void Set(const char* symbol) {
+        key_.setValue(QStringLiteral("sDecimal"), QLatin1String(symbol));
+        key_.sync();
+    }
+
+private:
+    QSettings key_;
+    QVariant old_;
+};
+#endif
+
 TEST(UserLocale, FollowsTheSystemLocale) {
+#ifdef Q_OS_WIN
+    const std::pair<const char*, const char*> cases[] = {{",", ","}, {".", "."}, {"'", "'"}};
+    DecimalSymbol symbol;
+#else
     const std::pair<const char*, const char*> cases[] = {
         {"C", "."},
         {"en_US.UTF-8", "."},
@@ -26,10 +58,15 @@ TEST(UserLocale, FollowsTheSystemLocale) {
         {"fr_FR.UTF-8", ","},
         {"ja_JP.UTF-8", "."},
     };
+#endif
     for (const auto& [locale, separator] : cases) {
         SCOPED_TRACE(locale);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+        symbol.Set(locale);
+#else
         environment.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+#endif
         environment.insert(QLatin1String(ExpectedVariable), QLatin1String(separator));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess child;

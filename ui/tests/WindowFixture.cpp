@@ -50,5 +50,9 @@ QByteArray WindowTest::PlottedFile() {
     // The core's golden file of the same save.
     const QByteArray bytes = ReadBytes(QStringLiteral(ASL_CORE_FIXTURES "/saved-after-plot.txt"));
     EXPECT_FALSE(bytes.isEmpty()) << "cannot read the golden file";
+#ifdef Q_OS_WIN
+    return QByteArray(bytes).replace("\n", "\r\n");  // lines end as a text-mode file's on Windows
+#else
     return bytes;
+#endif
 }
