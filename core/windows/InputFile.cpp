@@ -1,8 +1,10 @@
 #include "core/InputFile.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
+
+#include <array>
+#include <streambuf>
+#include <system_error>
 
 #include "core/windows/WideName.h"
 
@@ -12,10 +14,10 @@ namespace {
 
 // Only a file on disk: a pipe or a console could keep a read waiting for
 // ever. A folder does not open without backup semantics.
-int OpenDiskFile(const std::string& name) {
-    if (name.empty()) return -1;
+HANDLE OpenDiskFile(const std::string& name) {
+    if (name.empty()) return INVALID_HANDLE_VALUE;
     const auto wide = windows::WideName(name);
-    if (!wide) return -1;
+    if (!wide) return INVALID_HANDLE_VALUE;
     HANDLE handle = ::CreateFileW(wide->c_str(),
                                   GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -23,37 +25,51 @@ int OpenDiskFile(const std::string& name) {
                                   OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return -1;
+    if (handle == INVALID_HANDLE_VALUE) return handle;
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        return -1;
+        return INVALID_HANDLE_VALUE;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) ::CloseHandle(handle);
-    return fd;
+    return handle;
 }
+
+// A failed read throws, which the stream reading it turns into its bad state.
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(HANDLE handle) : handle_(handle) {}
+    ~FileBuffer() override { ::CloseHandle(handle_); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+protected:
+    int_type underflow() override {
+        DWORD got = 0;
+        if (!::ReadFile(handle_, data_.data(), static_cast<DWORD>(data_.size()), &got, nullptr))
+            throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "ReadFile");
+        if (got == 0) return traits_type::eof();
+        setg(data_.data(), data_.data(), data_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    HANDLE handle_;
+    std::array<char, 16384> data_{};
+};
+
+class InputFile : public std::istream {
+public:
+    explicit InputFile(HANDLE handle) : std::istream(nullptr), buffer_(handle) { rdbuf(&buffer_); }
+
+private:
+    FileBuffer buffer_;
+};
 
 }  // namespace
 
-InputFile::Buffer::int_type InputFile::Buffer::underflow() {
-    if (fd_ < 0) return traits_type::eof();
-    DWORD got = 0;
-    HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-    if (!::ReadFile(handle, data_.data(), static_cast<DWORD>(data_.size()), &got, nullptr)) {
-        readFailed_ = true;
-        return traits_type::eof();
-    }
-    if (got == 0) return traits_type::eof();
-    setg(data_.data(), data_.data(), data_.data() + got);
-    return traits_type::to_int_type(*gptr());
-}
-
-InputFile::InputFile(const std::string& name) : buffer_(OpenDiskFile(name)), stream_(&buffer_) {
-    if (!IsOpen()) stream_.setstate(std::ios::badbit);
-}
-
-InputFile::~InputFile() {
-    if (IsOpen()) ::_close(buffer_.Descriptor());
+std::unique_ptr<std::istream> OpenInputFile(const std::string& name) {
+    HANDLE handle = OpenDiskFile(name);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<InputFile>(handle);
 }
 
 }  // namespace core
