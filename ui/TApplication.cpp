@@ -1,7 +1,11 @@
 #include "ui/TApplication.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <malloc.h>
 #include <unistd.h>
+#endif
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -9,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -41,7 +46,11 @@ void WriteToStandardError(const char* text) noexcept {
     for (const char* part : {"array-save-load: ", text, "\n"}) {
         std::size_t left = std::strlen(part);
         while (left > 0) {
+#ifdef _WIN32
+            const int written = ::_write(2, part, static_cast<unsigned>(std::min<std::size_t>(left, 1u << 20)));
+#else
             const ssize_t written = ::write(STDERR_FILENO, part, left);
+#endif
             if (written <= 0) return;
             part += written;
             left -= static_cast<std::size_t>(written);
@@ -100,7 +109,9 @@ void ShowOutOfMemory(QWidget* window) noexcept {
     }
     ShowEscaped(window, &outOfMemory);
     // What the box took and gave back goes back to the system, to make room.
+#ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
     MemoryReserve::Fill();
 }
 
