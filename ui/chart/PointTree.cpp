@@ -176,14 +176,9 @@ void PointTree::MakeRoom(Path& path, bool atEnd) {
         return neighbour.points.size() < LeafCapacity && !neighbour.extras ? &neighbour : nullptr;
     };
     std::size_t offset = path.Offset();
+    // Some of the points after the new one go on to the next leaf.
     Node* const next = step.child + 1 < siblings.size() ? withRoom(*siblings[step.child + 1].node) : nullptr;
-    if (next != nullptr) {
-        if (offset == leaf.points.size()) {
-            // At the end of a full leaf is also at the front of the next.
-            ++step.child;
-            path.MoveTo(*next, 0);
-            return;
-        }
+    if (next != nullptr && offset < leaf.points.size()) {
         PassOn(leaf, *next, std::min({LeafCapacity - next->points.size(), leaf.points.size() - offset, GrowthStep}));
         siblings[step.child + 1].Sync();
     }
