@@ -79,6 +79,11 @@ QColor TChart::DefaultSeriesColor(int position) {
     return palette[static_cast<std::size_t>(((position % count) + count) % count)];
 }
 
+void TChart::SetRasterUsed(bool used) {
+    rasterUsed_ = used;
+    Invalidate();
+}
+
 void TChart::Join(TFastLineSeries* series) {
     series_.push_back(series);
     Invalidate();
@@ -180,7 +185,7 @@ void TChart::Draw() {
     if (!layout.plotFits) return;
     std::vector<const chart::Polylines*> lines;
     qsizetype points = 0;
-    bool suits = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
+    bool suits = rasterUsed_ && static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
     for (TFastLineSeries* series : series_) {
         lines.push_back(&series->Line(layout.mapping));
         for (const QPolygonF& line : *lines.back()) points += line.size();

@@ -38,6 +38,8 @@ public:
     const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
+    // Off: Line reduces the points anew every time, as a benchmark compares.
+    void SetLineKept(bool kept);
 
 private:
     void Changed();  // tells the chart to draw anew
@@ -61,5 +63,6 @@ private:
     // take insertions only by reducing the columns around them anew.
     bool broken_ = false;
     bool lineCurrent_ = false;  // line_ shows the kept columns as they are
+    bool lineKept_ = true;
     int linesReduced_ = 0;
 };
