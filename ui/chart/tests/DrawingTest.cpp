@@ -682,6 +682,43 @@ TEST(ChartPicture, AfterChangesIsThePictureOfAFreshChart) {
     EXPECT_EQ(kept.Grab(), fresh()) << "another title";
 }
 
+// The benchmarks measure what the kept line and the raster save by
+// switching them off: the picture must stay what it is, without the kept
+// line point for point, without the raster to within one pixel, and
+// without the kept line a repaint must read the points again.
+TEST(ChartPicture, WithoutTheKeptLineOrTheRasterIsTheSame) {
+    ChartWithTwoSeries chart;
+    for (int i = 0; i <= 20000; ++i) {
+        chart.red->AddXY(i, 100 * std::sin(i * 1e-3) + (i % 7), "", core::NoPointColor);
+        chart.green->AddXY(i, 50 * std::cos(i * 1e-3), "", core::NoPointColor);
+    }
+    const QImage shipped = chart.Grab();
+    chart.red->SetLineKept(false);
+    chart.green->SetLineKept(false);
+    EXPECT_EQ(chart.Grab(), shipped);
+    const std::size_t readBefore = chart.red->Points().ReadsSoFar().summaries;
+    chart.red->AddXY(10000.5, 0, "", core::NoPointColor);
+    const QImage unkept = chart.Grab();
+    EXPECT_GT(chart.red->Points().ReadsSoFar().summaries, readBefore) << "reduced anew";
+    chart.red->SetLineKept(true);
+    chart.green->SetLineKept(true);
+    EXPECT_EQ(chart.Grab(), unkept);
+
+    chart.chart.SetRasterUsed(false);
+    const QImage painted = chart.Grab();
+    chart.chart.SetRasterUsed(true);
+    for (const QColor color : {QColor(Qt::red), QColor(Qt::green)}) {
+        int withoutNeighbour = 0, lit = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                lit += IsColor(painted.pixel(x, y), color);
+                withoutNeighbour += IsColor(painted.pixel(x, y), color) && !NearColor(unkept, x, y, color);
+            }
+        EXPECT_GT(lit, 500);
+        EXPECT_EQ(withoutNeighbour, 0) << color.name().toStdString();
+    }
+}
+
 TEST(ChartPicture, RedrawsWhenPointsAxesOrSizeChangeAndOnlyThen) {
     ChartWithTwoSeries chart;
     for (int i = 0; i < 200000; ++i) {
