@@ -74,8 +74,8 @@ constexpr std::size_t GrowthStep = 16;
 
 // Appends at the end of the list start a new leaf this many points short of
 // a full one, so that the first insertions among appended points wait in
-// the room left instead of each splitting a full leaf: copying 16 KB that
-// is, among many points, in no cache. It costs 1.6 % more memory.
+// the room left instead of each splitting a full leaf: copying 32 KB that
+// is, among many points, in no cache. It costs 0.8 % more memory.
 constexpr std::size_t AppendRoom = 16;
 
 // The room a leaf of `points` gets: whole steps, so that the memory leaves

@@ -135,7 +135,7 @@ public:
     // Memory held for the points, their labels and colours, and the tree.
     std::size_t BytesHeld() const;
 
-    static constexpr std::size_t LeafCapacity = 1024;
+    static constexpr std::size_t LeafCapacity = 2048;
     static constexpr std::size_t SubBlock = 64;
     static constexpr std::size_t Fanout = 16;
     static constexpr std::size_t MaxPending = 32;
@@ -177,13 +177,14 @@ private:
         mutable bool dirty = true;
         mutable SmallCount cleanBlocks = 0;  // leading block summaries that are up to date
         mutable SmallCount pending = 0;      // points at the end of `points` still to be merged in
+        // What an insertion reads of a leaf comes first, in few cache lines.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
-        std::vector<Child> children;                    // inner nodes
         mutable std::vector<Point> points;              // leaves; merged with the pending on first read
+        std::unique_ptr<Extras> extras;                 // leaves
+        std::vector<Child> children;                    // inner nodes
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
-        std::unique_ptr<Extras> extras;
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
