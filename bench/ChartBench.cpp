@@ -167,13 +167,41 @@ OurChart& Again(benchmark::State& state, OurChart& chart, Pattern pattern) {
     return fresh;
 }
 
-void Repaint(benchmark::State& state, Pattern pattern) {
+// What the chart keeps from one picture to the next to draw fast, each of
+// which a repaint may go without: the series' reduced lines (reduced anew
+// from all points every time) and the raster (every line drawn with
+// QPainter).
+struct Drawing {
+    bool keptLine = true;
+    bool raster = true;
+
+    void Apply(OurChart& chart) const {
+        chart.red->SetLineKept(keptLine);
+        chart.green->SetLineKept(keptLine);
+        chart.chart.SetRasterUsed(raster);
+    }
+};
+constexpr Drawing AsShipped{};
+constexpr Drawing NoKeptLine{false, true};
+constexpr Drawing NoRaster{true, false};
+
+void Repaint(benchmark::State& state, Pattern pattern, Drawing drawing) {
     OurChart* chart = &shared.Get(pattern, state.range(0));
+    drawing.Apply(*chart);
+    chart->Grab();
     for (auto _ : state) {
+        OurChart* const before = chart;
         chart = &Again(state, *chart, pattern);
+        if (chart != before) {
+            state.PauseTiming();
+            drawing.Apply(*chart);
+            chart->Grab();
+            state.ResumeTiming();
+        }
         chart->AddOne();
         benchmark::DoNotOptimize(chart->Grab());
     }
+    AsShipped.Apply(*chart);
     state.counters["MB/M"] = shared.megabytesPerMillion;
     state.counters["held B/point"] = shared.heldPerPoint;  // shown in the benchmark output, not in the table
 }
@@ -203,8 +231,9 @@ void InsertInMiddle(benchmark::State& state, Pattern pattern) {
 // point every second time, both series so.
 constexpr std::int64_t GappedCount = 1'000'000;
 
-void RepaintEverySecondMissing(benchmark::State& state) {
+void RepaintEverySecondMissing(benchmark::State& state, Drawing drawing) {
     OurChart chart(Pattern::Appended);
+    drawing.Apply(chart);
     std::int64_t next = 0;
     const auto add = [&] {
         const double y = next % 2 != 0 ? std::nan("") : chart.wave.Y(next);
@@ -395,6 +424,14 @@ std::string Points(std::int64_t count) {
     return text;
 }
 
+std::string WithoutWhat(const std::string& without) {
+    return without == "NoKeptLine" ? "the kept line (reduced anew every time)"
+                                   : "the raster (every line drawn with QPainter)";
+}
+
+// The repaints measured also without each of the chart's ways to draw fast.
+const std::pair<std::string, Drawing> Withouts[] = {{"NoKeptLine", NoKeptLine}, {"NoRaster", NoRaster}};
+
 bool Register() {
     bench::AtEnd([] { shared.Drop(); });
     constexpr Pattern Patterns[] = {Pattern::Appended, Pattern::PlotRuns, Pattern::Shuffled, Pattern::RandomY};
@@ -402,7 +439,13 @@ bool Register() {
     for (const std::int64_t size : Sizes) {
         for (const Pattern pattern : Patterns) {
             const std::string name = NameOf(pattern);
-            Timed(benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, pattern), size, 0.2);
+            Timed(benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, pattern, AsShipped), size, 0.2);
+            if (size == Most)
+                for (const auto& [without, drawing] : Withouts)
+                    Timed(benchmark::RegisterBenchmark(
+                              ("Repaint/" + name + "/" + without).c_str(), Repaint, pattern, drawing),
+                          size,
+                          0.2);
             Inserts(benchmark::RegisterBenchmark(("Insert/" + name).c_str(), InsertInMiddle, pattern), size);
             if (size == Most)
                 Timed(benchmark::RegisterBenchmark(("Redraw/" + name).c_str(), Redraw, pattern), size, 0.2);
@@ -412,7 +455,14 @@ bool Register() {
         if (size <= QtReducedMost)
             Timed(benchmark::RegisterBenchmark("QtCharts/ReducedPoints", QtReducedPoints), size, 0.2);
     }
-    Timed(benchmark::RegisterBenchmark("Repaint/EverySecondMissing", RepaintEverySecondMissing), GappedCount, 0.2);
+    Timed(benchmark::RegisterBenchmark("Repaint/EverySecondMissing", RepaintEverySecondMissing, AsShipped),
+          GappedCount,
+          0.2);
+    for (const auto& [without, drawing] : Withouts)
+        Timed(benchmark::RegisterBenchmark(
+                  ("Repaint/EverySecondMissing/" + without).c_str(), RepaintEverySecondMissing, drawing),
+              GappedCount,
+              0.2);
     using Fill = void (*)(benchmark::State&);
     for (const auto& [name, fill] : {std::pair<const char*, Fill>{"Fill/Shuffled/TChart", FillShuffledOurs},
                                      std::pair<const char*, Fill>{"Fill/Shuffled/QtCharts", FillShuffledQt}})
@@ -447,11 +497,24 @@ bool Register() {
                          first,
                          "<= 2"});
     }
+    for (const Pattern pattern : Patterns)
+        for (const auto& [without, drawing] : Withouts) {
+            const std::string name = NameOf(pattern);
+            pairs.push_back({"the same, " + name + ", without " + WithoutWhat(without) + " / 100 appended points",
+                             bench::RealTimeName("Repaint/" + name + "/" + without, Most),
+                             first,
+                             ""});
+        }
     pairs.push_back({"repaint after one point appended, " + Points(GappedCount) +
                          " points per series, every second Y missing (NaN): ours alone",
                      bench::RealTimeName("Repaint/EverySecondMissing", GappedCount),
                      "",
                      "< 16 ms"});
+    for (const auto& [without, drawing] : Withouts)
+        pairs.push_back({"the same without " + WithoutWhat(without) + ": ours alone",
+                         bench::RealTimeName("Repaint/EverySecondMissing/" + without, GappedCount),
+                         "",
+                         ""});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
         pairs.push_back({"the same, " + name + ", " + Points(Most) +
@@ -465,7 +528,7 @@ bool Register() {
         pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(Most) + " / 10,000 points",
                          bench::RealTimeName("Insert/" + name, Most),
                          bench::RealTimeName("Insert/" + name, 10'000),
-                         "O(log n)"});
+                         "<= 4"});
     }
     for (const Pattern pattern : Patterns)
         for (const std::int64_t size : {std::int64_t{1'000'000}, Most})

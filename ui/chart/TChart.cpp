@@ -79,6 +79,11 @@ QColor TChart::DefaultSeriesColor(int position) {
     return palette[static_cast<std::size_t>(((position % count) + count) % count)];
 }
 
+void TChart::SetRasterUsed(bool used) {
+    rasterUsed_ = used;
+    Invalidate();
+}
+
 void TChart::Join(TFastLineSeries* series) {
     series_.push_back(series);
     Invalidate();
@@ -162,7 +167,7 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
 
 void TChart::Draw() {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
-    chart::PointList::Bounds bounds;
+    chart::PointTree::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         bounds.Include(series_[i]->Points().FiniteBounds());
         if (legendVisible_) {
@@ -180,7 +185,7 @@ void TChart::Draw() {
     if (!layout.plotFits) return;
     std::vector<const chart::Polylines*> lines;
     qsizetype points = 0;
-    bool suits = static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
+    bool suits = rasterUsed_ && static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
     for (TFastLineSeries* series : series_) {
         lines.push_back(&series->Line(layout.mapping));
         for (const QPolygonF& line : *lines.back()) points += line.size();

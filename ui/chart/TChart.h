@@ -40,6 +40,8 @@ public:
 
     // How often the picture was drawn anew rather than shown again as kept.
     int FramesDrawn() const { return framesDrawn_; }
+    // Off: dense lines are drawn with QPainter too, as a benchmark compares.
+    void SetRasterUsed(bool used);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +61,7 @@ private:
     std::vector<TFastLineSeries*> series_;  // owned as Qt children
     QImage frame_;                          // the last picture, shown again while nothing changed
     chart::LineRaster raster_;
+    bool rasterUsed_ = true;
     // What the last picture showed besides its lines and, once two pictures
     // in a row share it, that part of the picture, so that a new picture
     // only draws its lines on a copy of it.

@@ -66,7 +66,13 @@ void TFastLineSeries::SetSeriesColor(const QColor& color) {
 
 QColor TFastLineSeries::SeriesColor() const { return color_; }
 
+void TFastLineSeries::SetLineKept(bool kept) {
+    lineKept_ = kept;
+    Changed();
+}
+
 const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
+    if (!lineKept_) reduced_.reset();
     const bool kept = reduced_ && reduced_->Mapping() == mapping;
     if (kept && lineCurrent_) return line_;
     bool current = false;

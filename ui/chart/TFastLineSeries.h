@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/Series.h"
-#include "ui/chart/LineReducer.h"
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
+#include "ui/chart/ReducedLine.h"
 
 class TChart;
 
@@ -31,13 +31,15 @@ public:
     void SetSeriesColor(const QColor& color);  // the line's colour
     QColor SeriesColor() const;
 
-    const chart::PointList& Points() const { return points_; }
+    const chart::PointTree& Points() const { return points_; }
     // The line reduced to pixel columns, kept while the plot stays as it is:
     // an insertion updates the columns it touches, and new axes move them
     // where they can.
     const chart::Polylines& Line(const chart::PixelMapping& mapping);
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
+    // Off: Line reduces the points anew every time, as a benchmark compares.
+    void SetLineKept(bool kept);
 
 private:
     void Changed();  // tells the chart to draw anew
@@ -50,7 +52,7 @@ private:
     };
 
     TChart* chart_;
-    chart::PointList points_;
+    chart::PointTree points_;
     QColor color_;
     std::optional<chart::ReducedLine> reduced_;
     chart::Polylines line_;
@@ -61,5 +63,6 @@ private:
     // take insertions only by reducing the columns around them anew.
     bool broken_ = false;
     bool lineCurrent_ = false;  // line_ shows the kept columns as they are
+    bool lineKept_ = true;
     int linesReduced_ = 0;
 };

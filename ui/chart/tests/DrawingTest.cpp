@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ui/chart/ChartColors.h"
+#include "ui/chart/ChartLayout.h"
 #include "ui/chart/LineRaster.h"
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -99,6 +100,62 @@ TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
     EXPECT_GT(greenColumns, 250);
     // y = 2x reaches the top of the plot, y = x only its middle.
     EXPECT_LT(greenTop + 100, redTop);
+}
+
+Polylines FullPolylines(const PointTree& points, const PixelMapping& mapping);
+
+// What a press of 実行 adds: X = 1 ... 100, red Y = X, green Y = 2X.
+void PressPlot(ChartWithTwoSeries& chart) {
+    for (int i = 1; i <= 100; ++i) {
+        chart.red->AddXY(i, i, "", core::NoPointColor);
+        chart.green->AddXY(i, 2 * i, "", core::NoPointColor);
+    }
+}
+
+// The chart's picture drawn another way: its backdrop (the chart's own,
+// with both lines made invisible), then a line from every point to the next
+// with QPainter, one segment at a time, mapped as the chart lays out its
+// plot, each series in its colour. A point on the spot of the one before
+// adds nothing to the line.
+QImage EveryPointPainted(ChartWithTwoSeries& chart) {
+    const QColor red = chart.red->SeriesColor(), green = chart.green->SeriesColor();
+    chart.red->SetSeriesColor(Qt::transparent);
+    chart.green->SetSeriesColor(Qt::transparent);
+    QImage image = chart.Grab();
+    chart.red->SetSeriesColor(red);
+    chart.green->SetSeriesColor(green);
+    PointTree::Bounds bounds = chart.red->Points().FiniteBounds();
+    bounds.Include(chart.green->Points().FiniteBounds());
+    const ChartLook look{
+        chart.chart.Title(), chart.chart.font(), chart.chart.AxisFont(), {}, {}, colors::InkFor(chart.chart.palette())};
+    const ChartLayout layout = LayOut(chart.chart.size(),
+                                      look,
+                                      AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                                      AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    QPainter painter(&image);
+    painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
+    for (TFastLineSeries* series : {chart.red, chart.green}) {
+        painter.setPen(QPen(series->SeriesColor(), colors::LineWidth));
+        const Polylines lines = FullPolylines(series->Points(), layout.mapping);
+        for (const QPolygonF& line : lines) {
+            if (line.size() == 1) painter.drawPoint(line[0]);
+            for (qsizetype i = 1; i < line.size(); ++i)
+                if (line[i] != line[i - 1]) painter.drawLine(line[i - 1], line[i]);
+        }
+    }
+    return image;
+}
+
+// Pressing 実行 again adds the same points again: the picture stays the one
+// of every point drawn, the last pixel of each line included.
+TEST(ChartPicture, EveryPlotPressDrawsEveryPoint) {
+    ChartWithTwoSeries chart;
+    for (int presses = 1; presses <= 3; ++presses) {
+        PressPlot(chart);
+        const QImage image = chart.Grab();
+        SavePicture(image, "presses-" + std::to_string(presses));
+        EXPECT_EQ(image, EveryPointPainted(chart)) << presses << " presses";
+    }
 }
 
 TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
@@ -210,11 +267,11 @@ QImage Render(const Polylines& lines, QSize size) {
 
 // Every point, in list order, as a plain polyline would draw it: the picture
 // the reduced line must match.
-Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
+Polylines FullPolylines(const PointTree& points, const PixelMapping& mapping) {
     Polylines lines;
     bool broken = true;
     for (std::size_t i = 0; i < points.Size(); ++i) {
-        const PointList::Point point = points.At(i);
+        const PointTree::Point point = points.At(i);
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             broken = true;
             continue;
@@ -254,7 +311,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
     std::mt19937 random(7);
     std::normal_distribution<double> step(0.0, 1.0);
     std::uniform_real_distribution<double> spike(0.0, 1.0);
-    std::vector<PointList::Point> wanted;
+    std::vector<PointTree::Point> wanted;
     double y = 0;
     for (int i = 0; i < c.points; ++i) {
         y += step(random);
@@ -262,7 +319,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
         const double value = spike(random) < 0.001 ? y + 200 * step(random) : y;
         wanted.push_back({x, c.nanEvery > 0 && i % c.nanEvery == 0 ? NaN : value});
     }
-    PointList points;
+    PointTree points;
     for (int pass = 0; pass < (c.interleaved ? 2 : 1); ++pass)
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (!c.interleaved || i % 2 == static_cast<std::size_t>(pass))
@@ -271,7 +328,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
         ASSERT_EQ(points.At(wanted.size() / 2).y, wanted[wanted.size() / 2].y);
     }
 
-    const PointList::Bounds& b = points.FiniteBounds();
+    const PointTree::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{
         AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const Polylines reduced = ReduceToPixelColumns(points, mapping);
@@ -307,14 +364,14 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     std::mt19937 random(11);
     std::normal_distribution<double> step(0.0, 1.0);
-    PointList points;
+    PointTree points;
     double y = 0;
     constexpr int Count = 1'000'000;
     for (int i = 0; i < Count; ++i) {
         y += step(random);
         points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::NoPointColor);
     }
-    const PointList::Bounds& b = points.FiniteBounds();
+    const PointTree::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{
         AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const std::size_t readBefore = points.ReadsSoFar().points;
@@ -326,7 +383,7 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     EXPECT_LE(reduced.size(), 2u * 352u);
     // Bringing the summaries up to date reads every point once; drawing reads
     // only the blocks at column edges.
-    EXPECT_LE(points.ReadsSoFar().points - readBefore, Count + 2u * 352u * PointList::SubBlock);
+    EXPECT_LE(points.ReadsSoFar().points - readBefore, Count + 2u * 352u * PointTree::SubBlock);
 
     const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
     const QImage fast = Render(reduced, QSize(420, 360));
@@ -642,6 +699,43 @@ TEST(ChartPicture, AfterOneAxisAloneChangesIsThePictureOfAFreshChart) {
         kept.Grab();  // the second picture with this backdrop keeps it
         add(grown.x, grown.y);
         EXPECT_EQ(kept.Grab(), fresh.Grab());
+    }
+}
+
+// The benchmarks measure what the kept line and the raster save by
+// switching them off: the picture must stay what it is, without the kept
+// line point for point, without the raster to within one pixel, and
+// without the kept line a repaint must read the points again.
+TEST(ChartPicture, WithoutTheKeptLineOrTheRasterIsTheSame) {
+    ChartWithTwoSeries chart;
+    for (int i = 0; i <= 20000; ++i) {
+        chart.red->AddXY(i, 100 * std::sin(i * 1e-3) + (i % 7), "", core::NoPointColor);
+        chart.green->AddXY(i, 50 * std::cos(i * 1e-3), "", core::NoPointColor);
+    }
+    const QImage shipped = chart.Grab();
+    chart.red->SetLineKept(false);
+    chart.green->SetLineKept(false);
+    EXPECT_EQ(chart.Grab(), shipped);
+    const std::size_t readBefore = chart.red->Points().ReadsSoFar().summaries;
+    chart.red->AddXY(10000.5, 0, "", core::NoPointColor);
+    const QImage unkept = chart.Grab();
+    EXPECT_GT(chart.red->Points().ReadsSoFar().summaries, readBefore) << "reduced anew";
+    chart.red->SetLineKept(true);
+    chart.green->SetLineKept(true);
+    EXPECT_EQ(chart.Grab(), unkept);
+
+    chart.chart.SetRasterUsed(false);
+    const QImage painted = chart.Grab();
+    chart.chart.SetRasterUsed(true);
+    for (const QColor color : {QColor(Qt::red), QColor(Qt::green)}) {
+        int withoutNeighbour = 0, lit = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                lit += IsColor(painted.pixel(x, y), color);
+                withoutNeighbour += IsColor(painted.pixel(x, y), color) && !NearColor(unkept, x, y, color);
+            }
+        EXPECT_GT(lit, 500);
+        EXPECT_EQ(withoutNeighbour, 0) << color.name().toStdString();
     }
 }
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Series.h"
@@ -27,7 +29,7 @@ namespace chart {
 // leave room for a few of them in every leaf.
 // Labels and point colours are almost always empty: a leaf holds them only
 // once one of its points has one.
-class PointList {
+class PointTree {
 public:
     using Point = ChartPoint;
 
@@ -39,10 +41,10 @@ public:
         void Include(const Bounds& other);
     };
 
-    PointList();
-    ~PointList();
-    PointList(const PointList&) = delete;
-    PointList& operator=(const PointList&) = delete;
+    PointTree();
+    ~PointTree();
+    PointTree(const PointTree&) = delete;
+    PointTree& operator=(const PointTree&) = delete;
 
     // Inserts after the last point whose X is not greater than `x` (at the end
     // when `x` is not smaller than the last X); returns the new position.
@@ -72,16 +74,27 @@ public:
     }
 
     // Where a visit last found its leaf, so that the next visit near it
-    // needs no descent while only appends at the end changed the list.
+    // needs no descent. It points into the leaf's points, and holds while
+    // the list's count of point moves is what it was when it was taken.
+    // Points move, and the count changes, on:
+    // - an insertion anywhere but at the end of the list: the points after
+    //   it move on by one position, and within and between leaves (merged
+    //   from the pending ones, passed to a neighbour, split off);
+    // - an insertion at the end when the last leaf has no room left: its
+    //   points move to a larger block of memory;
+    // - Clear.
+    // Nothing else moves a point: reading merges only pending points, which
+    // an insertion that changed the count put there; an append into room
+    // already there leaves every point where it was.
     class Hint {
-        friend class PointList;
-        const Point* points_ = nullptr;  // of the leaf, which keeps them in place
+        friend class PointTree;
+        const Point* points_ = nullptr;  // of the leaf
         std::size_t count_ = 0;          // then; only the last leaf grows
         std::size_t start_ = 0;          // the position of the leaf's first point
-        std::uint64_t layout_ = 0;
+        std::uint64_t pointMoves_ = 0;
 
-        bool Holds(std::size_t position, std::uint64_t layout) const {
-            return layout_ == layout && position >= start_ && position - start_ < count_;
+        bool Holds(std::size_t position, std::uint64_t pointMoves) const {
+            return pointMoves_ == pointMoves && position >= start_ && position - start_ < count_;
         }
     };
 
@@ -112,10 +125,6 @@ public:
         }
     }
 
-    // Asks the cache for the point at `position` when `hint` still knows its
-    // leaf, so that visits of many far-apart points wait for memory together.
-    void Prefetch(std::size_t position, const Hint& hint) const;
-
     // What reading for drawing has looked at so far: points read one by one
     // and summaries read, also to bring summaries up to date.
     struct Reads {
@@ -126,12 +135,18 @@ public:
     // Memory held for the points, their labels and colours, and the tree.
     std::size_t BytesHeld() const;
 
-    static constexpr std::size_t LeafCapacity = 1024;
+    static constexpr std::size_t LeafCapacity = 2048;
     static constexpr std::size_t SubBlock = 64;
     static constexpr std::size_t Fanout = 16;
     static constexpr std::size_t MaxPending = 32;
 
 private:
+    // Offsets within a block and within a leaf, and counts of a leaf's
+    // blocks and pending points: small, as every leaf keeps them.
+    using BlockOffset = std::uint8_t;
+    using LeafOffset = std::uint16_t;
+    using SmallCount = std::uint8_t;
+
     // A summary of the points of one leaf, as offsets from `Offset` on:
     // kept small because every leaf has them.
     template <typename Offset>
@@ -144,12 +159,12 @@ private:
         template <typename PointAt>
         PointSummary Expand(std::size_t count, PointAt&& pointAt) const;
     };
-    using BlockSummary = Compact<std::uint8_t>;
+    using BlockSummary = Compact<BlockOffset>;
     // A leaf's summary also keeps the points of its first piece: drawing
     // reads many leaves' summaries, and their points would each be a miss of
     // the cache. Those after a break, rare, are read from the leaf.
     struct LeafSummary {
-        Compact<std::uint16_t> offsets{};
+        Compact<LeafOffset> offsets{};
         std::array<ChartPoint, 4> head{};
     };
     struct Extras {
@@ -157,70 +172,71 @@ private:
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Child;
-    // Entries come Fanout + 1 at a time, as every inner node keeps room for
-    // them, from slabs of their own, like the nodes.
-    struct EntryAllocator {
-        using value_type = Child;
-        template <typename Other>
-        struct rebind {
-            using other = EntryAllocator;
-        };
-        static Child* allocate(std::size_t count);
-        static void deallocate(Child* entries, std::size_t count) noexcept;
-        bool operator==(const EntryAllocator&) const = default;
-    };
     struct Node {
         bool leaf = true;
         mutable bool dirty = true;
-        mutable std::uint8_t cleanBlocks = 0;  // leading block summaries that are up to date
-        mutable std::uint8_t pending = 0;      // points at the end of `points` still to be merged in
-        // What the way down reads comes first, in the node's first cache line.
+        mutable SmallCount cleanBlocks = 0;  // leading block summaries that are up to date
+        mutable SmallCount pending = 0;      // points at the end of `points` still to be merged in
+        // What an insertion reads of a leaf comes first, in few cache lines.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
-        std::vector<Child, EntryAllocator> children;    // inner nodes
         mutable std::vector<Point> points;              // leaves; merged with the pending on first read
+        std::unique_ptr<Extras> extras;                 // leaves
+        std::vector<Child> children;                    // inner nodes
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
-        std::unique_ptr<Extras> extras;
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
-            cleanBlocks = static_cast<std::uint8_t>(std::min<std::size_t>(cleanBlocks, atMost));
+            cleanBlocks = static_cast<SmallCount>(std::min<std::size_t>(cleanBlocks, atMost));
         }
-
-        // Nodes come from slabs of their own, so that the summaries a repaint
-        // reads lie together instead of each beside a leaf's points.
-        static void* operator new(std::size_t size);
-        static void operator delete(void* node, std::size_t size) noexcept;
     };
+    static_assert(LeafCapacity % SubBlock == 0, "a leaf holds whole blocks");
+    static_assert(SubBlock - 1 <= std::numeric_limits<BlockOffset>::max(), "block summaries hold offsets in a block");
+    static_assert(LeafCapacity - 1 <= std::numeric_limits<LeafOffset>::max(), "leaf summaries hold offsets in a leaf");
+    static_assert(LeafCapacity / SubBlock <= std::numeric_limits<SmallCount>::max(), "a leaf counts its blocks");
+    static_assert(MaxPending <= std::numeric_limits<SmallCount>::max(), "a leaf counts its pending points");
+    static_assert(MaxPending < LeafCapacity, "pending points wait in a leaf's room");
     // A child as its parent sees it: its count and last X kept beside its
     // pointer, so that the way down reads one array per level instead of a
-    // cache line of every child, which lie apart in memory; and where its
-    // own entries or points lie, so that the way down can ask for them
-    // together with the child instead of after it.
+    // cache line of every child, which lie apart in memory.
     struct Child {
         std::unique_ptr<Node> node;
         std::size_t count = 0;
         double lastX = 0.0;
-        const void* contents = nullptr;  // only ever read ahead of use: never wrong, at worst slow
 
         explicit Child(std::unique_ptr<Node> child) : node(std::move(child)) { Sync(); }
         void Sync() {
             count = node->count;
             lastX = node->lastX;
-            contents = node->leaf ? static_cast<const void*>(node->points.data()) : node->children.data();
         }
-        // Asks the cache for what the way down reads of this child next: of
-        // an inner node, its entries; of a leaf, where the search for `x`
-        // starts among its points, whose X lie above `lowX`, and where its
-        // pending points lie.
-        void PrefetchInner() const;
-        void PrefetchLeaf(double x, double lowX) const;
     };
     struct Step {
         Node* node;
         std::size_t child;
+    };
+    // Every inner node but the root holds at least Fanout / 2 children, as
+    // nodes split in halves and never shrink, so no list of up to SIZE_MAX
+    // points is deeper than this.
+    static constexpr std::size_t MaxDepth = 24;
+    // The way down to the leaf a new point goes into, root first, and where
+    // in that leaf it goes: `settled` of its points before it, and
+    // `pending` of its pending points.
+    struct Path {
+        std::array<Step, MaxDepth> steps{};
+        std::size_t depth = 0;
+        Node* leaf = nullptr;
+        std::size_t settled = 0;
+        std::size_t pending = 0;
+
+        Step& Last() { return steps[depth - 1]; }
+        std::size_t Offset() const { return settled + pending; }
+        void MoveTo(Node& other, std::size_t offset) {
+            leaf = &other;
+            settled = offset;
+            pending = 0;
+        }
     };
     enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
 
@@ -298,6 +314,23 @@ private:
     const Node* Locate(std::size_t position, std::size_t& offset) const;
     // The points of the leaf that holds `position`, and its offset there.
     std::span<const Point> LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
+    // The steps of an insertion.
+    // Finds the leaf and the place in it; the list's end when `atEnd`.
+    Path Descend(double x, bool atEnd);
+    // Puts a plain point among the leaf's pending points when it has room
+    // for them; false when the point must go in at once.
+    static bool WaitAmongPending(Path& path, const Point& point);
+    // A full leaf passes a few of its points to a neighbour with room.
+    static void MakeRoom(Path& path, bool atEnd);
+    // Puts the point into the leaf, or a new leaf beside it, or splits the
+    // leaf; returns the new leaf, if any, and whether it follows.
+    std::pair<std::unique_ptr<Node>, bool> PlaceOrSplit(
+        Path& path, const Point& point, const std::string& label, core::TColor color, bool atEnd);
+    // Puts `sibling` beside the node the path reaches after `level` steps
+    // (0: the root), after it or before, splitting full nodes on the way up.
+    void AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after);
+    void GrowRoot(std::unique_ptr<Node> sibling, bool after);
+
     // Puts `point` among a leaf's pending points, `settledOffset` among the
     // settled ones and `pendingOffset` among the pending; the leaf is not full.
     static void PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point);
@@ -307,22 +340,17 @@ private:
                      const std::string& label,
                      core::TColor color,
                      bool atListEnd);
-    std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
+    static std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     static void PassBack(Node& leaf, Node& before, std::size_t count);
-    void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
     static std::unique_ptr<Node> NewInner();
-    // Brings the entries the top `levels` steps of the path went down, and
+    // Brings the entries the first `levels` steps of the path went down, and
     // their nodes' last X, up to date with the nodes below, bottom first.
-    void SyncPath(std::size_t levels);
+    static void SyncPath(Path& path, std::size_t levels);
 
     std::unique_ptr<Node> root_;
-    std::size_t height_ = 0;  // inner levels above the leaves, all of them equally deep
-    std::vector<Step> path_;  // of the insertion under way, root first
-    // Changes whenever points may have moved in memory or to other
-    // positions: on every insertion but those at the end into room already
-    // there, and on Clear.
-    std::uint64_t layout_ = 1;
+    // How often points may have moved, as Hint tells.
+    std::uint64_t pointMoves_ = 1;
     // Pending points are merged in by X, which only holds while every X is
     // ordered: not once some X is NaN.
     bool xOrdered_ = true;
@@ -332,7 +360,7 @@ private:
 
 template <typename Offset>
 template <typename PointAt>
-PointSummary PointList::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
+PointSummary PointTree::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
     PointSummary summary;
     summary.count = count;
     summary.broken = (flags & Broken) != 0;

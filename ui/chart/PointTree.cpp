@@ -1,11 +1,9 @@
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
-
-#include "ui/chart/Slabs.h"
 
 namespace chart {
 
@@ -69,8 +67,6 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
     return tail;
 }
 
-constexpr std::size_t CacheLine = 64;  // bytes
-
 // Leaves grow by this many points at a time, so that a leaf filled by
 // insertions in the middle holds little unused room; one filled by appends
 // at the end of the list takes its whole capacity at once.
@@ -78,226 +74,162 @@ constexpr std::size_t GrowthStep = 16;
 
 // Appends at the end of the list start a new leaf this many points short of
 // a full one, so that the first insertions among appended points wait in
-// the room left instead of each splitting a full leaf: copying 16 KB that
-// is, among many points, in no cache. It costs 1.6 % more memory.
+// the room left instead of each splitting a full leaf: copying 32 KB that
+// is, among many points, in no cache. It costs 0.8 % more memory.
 constexpr std::size_t AppendRoom = 16;
 
 // The room a leaf of `points` gets: whole steps, so that the memory leaves
 // give back comes in few sizes, which other leaves growing can take again.
 std::size_t RoomFor(std::size_t points) {
-    return std::min(PointList::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
-}
-
-// Never destroyed, so that a list held by another static object may still
-// give its nodes back at exit.
-Slabs& NodeSlabs(std::size_t nodeSize) {
-    static Slabs& slabs = *new Slabs(nodeSize);
-    return slabs;
-}
-
-Slabs& EntrySlabs(std::size_t entriesSize) {
-    static Slabs& slabs = *new Slabs(entriesSize);
-    return slabs;
+    return std::min(PointTree::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
 }
 
 }  // namespace
 
-void* PointList::Node::operator new(std::size_t size) {
-    if (size != sizeof(Node)) return ::operator new(size);
-    return NodeSlabs(sizeof(Node)).Allocate();
-}
+PointTree::PointTree() = default;
+PointTree::~PointTree() = default;
 
-void PointList::Node::operator delete(void* node, std::size_t size) noexcept {
-    if (size != sizeof(Node)) return ::operator delete(node);
-    NodeSlabs(sizeof(Node)).Free(node);
-}
+std::size_t PointTree::Size() const { return root_ ? root_->count : 0; }
 
-PointList::Child* PointList::EntryAllocator::allocate(std::size_t count) {
-    if (count != Fanout + 1) return static_cast<Child*>(::operator new(count * sizeof(Child)));
-    return static_cast<Child*>(EntrySlabs(count * sizeof(Child)).Allocate());
-}
-
-void PointList::EntryAllocator::deallocate(Child* entries, std::size_t count) noexcept {
-    if (count != Fanout + 1) return ::operator delete(entries);
-    EntrySlabs(count * sizeof(Child)).Free(entries);
-}
-
-void PointList::Child::PrefetchInner() const {
-    __builtin_prefetch(node.get());
-    const auto* entries = static_cast<const char*>(contents);
-    for (std::size_t byte = 0; byte < Fanout * sizeof(Child); byte += CacheLine) __builtin_prefetch(entries + byte);
-}
-
-void PointList::Child::PrefetchLeaf(double x, double lowX) const {
-    __builtin_prefetch(node.get());
-    if (count == 0) return;
-    const auto* points = static_cast<const Point*>(contents);
-    // Where the leaf's search starts among its settled points (see
-    // LeafUpperBound), taking half the most there can be as pending; and
-    // the last of its pending points, at the end.
-    const double share = (x - lowX) / (lastX - lowX);
-    if (share >= 0.0 && share < 1.0) {
-        const std::size_t settled = count - std::min(count - 1, MaxPending / 2);
-        __builtin_prefetch(points + static_cast<std::size_t>(share * static_cast<double>(settled - 1)));
-    }
-    __builtin_prefetch(points + count - 1);
-}
-
-PointList::PointList() = default;
-PointList::~PointList() = default;
-
-std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
-
-std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor color) {
+std::size_t PointTree::Insert(double x, double y, const std::string& label, core::TColor color) {
     if (!root_) root_ = std::make_unique<Node>();
-    path_.clear();
-    Node* node = root_.get();
-    std::size_t position = 0;
-    const bool atEnd = node->count == 0 || !(x < node->lastX);
-    if (!atEnd) ++layout_;
-    // The X of the last point before the node reached, known once the way
-    // down has turned right of a first child: the leaf's X lie above it.
-    const double* lastXBefore = nullptr;
-    while (!node->leaf) {
-        const auto& children = node->children;
-        std::size_t child = children.size() - 1;
-        if (!atEnd) {
-            child = std::min(
-                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
-            const bool aboveLeaves = path_.size() + 1 == height_;
-            const double lowX = child > 0 ? children[child - 1].lastX : lastXBefore != nullptr ? *lastXBefore : x;
-            if (aboveLeaves)
-                children[child].PrefetchLeaf(x, lowX);
-            else
-                children[child].PrefetchInner();
-        }
-        for (std::size_t c = 0; c < child; ++c) position += children[c].count;
-        if (child > 0) lastXBefore = &children[child - 1].lastX;
-        path_.push_back({node, child});
-        node = children[child].node.get();
-    }
-    // Where the point goes among the leaf's settled points, and among its pending ones.
-    std::size_t settledOffset = node->points.size();
-    std::size_t pendingOffset = 0;
-    if (!atEnd) {
-        const std::size_t settled = node->points.size() - node->pending;
-        if (node->pending > 0) __builtin_prefetch(node->points.data() + settled);
-        // The ends of its X come from the nodes, already read: the leaf's
-        // first and last points would each be a miss of the cache.
-        const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
-        settledOffset = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
-        pendingOffset =
-            UpperBound(settled, node->points.size(), x, [node](std::size_t i) { return node->points[i].x; }) - settled;
-    }
-    std::size_t offset = settledOffset + pendingOffset;
-    // At the front of a leaf is also at the end of the one before: fill that first.
-    if (offset == 0 && !path_.empty() && path_.back().child > 0) {
-        Node& before = *path_.back().node->children[path_.back().child - 1].node;
-        if (before.points.size() < LeafCapacity) {
-            --path_.back().child;
-            position -= before.count;
-            node = &before;
-            offset = before.points.size();
-        }
-    }
-    position += offset;
-
-    for (const Step& step : path_) {
+    const bool atEnd = root_->count == 0 || !(x < root_->lastX);
+    if (!atEnd) ++pointMoves_;
+    Path path = Descend(x, atEnd);
+    std::size_t position = path.Offset();
+    for (std::size_t level = 0; level < path.depth; ++level) {
+        const Step& step = path.steps[level];
+        for (std::size_t c = 0; c < step.child; ++c) position += step.node->children[c].count;
         ++step.node->count;
         step.node->dirty = true;
     }
     if (std::isnan(x)) xOrdered_ = false;
     if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
 
-    // A plain point inside a leaf waits with the pending ones, in the spare
-    // room, grown once for many points where there is none.
-    const bool plain = label.empty() && color == core::NoPointColor && !node->extras;
-    if (!atEnd && xOrdered_ && plain && offset < node->points.size() && node->pending < MaxPending &&
-        node->points.size() < LeafCapacity) {
-        PutPending(*node, settledOffset, pendingOffset, Point{x, y});
-        SyncPath(path_.size());
+    const Point point{x, y};
+    const bool plain = label.empty() && color == core::NoPointColor;
+    if (!atEnd && xOrdered_ && plain && WaitAmongPending(path, point)) {
+        SyncPath(path, path.depth);
         return position;
     }
-    Settle(*node);
-    // A full leaf passes a few of its last points on to the next leaf, or
-    // its first ones back to the leaf before, when that has room, so leaves
-    // split only once their neighbours are full too.
-    const auto neighbourWithRoom = [this](bool after) -> Node* {
-        const Step& step = path_.back();
-        if (after ? step.child + 1 == step.node->children.size() : step.child == 0) return nullptr;
-        Node& leaf = *step.node->children[after ? step.child + 1 : step.child - 1].node;
-        return leaf.points.size() < LeafCapacity && !leaf.extras ? &leaf : nullptr;
-    };
-    if (node->points.size() == LeafCapacity && !node->extras && !path_.empty()) {
-        if (Node* const next = neighbourWithRoom(true)) {
-            if (offset == node->points.size()) {
-                ++path_.back().child;
-                node = next;
-                offset = 0;
-            } else {
-                PassOn(*node,
-                       *next,
-                       std::min({LeafCapacity - next->points.size(), node->points.size() - offset, GrowthStep}));
-                path_.back().node->children[path_.back().child + 1].Sync();
-            }
-        }
-    }
-    if (node->points.size() == LeafCapacity && !node->extras && !atEnd && offset > 0 && !path_.empty()) {
-        if (Node* const before = neighbourWithRoom(false)) {
-            const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
-            PassBack(*node, *before, count);
-            path_.back().node->children[path_.back().child - 1].Sync();
-            offset -= count;
-        }
-    }
-    const Point point{x, y};
-    const bool atLeafEnd = offset == node->points.size();
-    const bool leafFull = node->points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
-    std::unique_ptr<Node> added;  // a new leaf beside this one
-    bool addedAfter = true;
-    if (!leafFull) {
-        PutIntoLeaf(*node, offset, point, label, color, atEnd);
-    } else if (atLeafEnd || offset == 0) {
-        // A full leaf stays whole: the point starts a leaf of its own beside it.
-        added = std::make_unique<Node>();
-        PutIntoLeaf(*added, 0, point, label, color, atEnd);
-        addedAfter = atLeafEnd;
-    } else {
-        // Split where the point goes, so that neither part is left with room
-        // it will never use; the point ends the first part.
-        added = SplitLeaf(*node, offset);
-        PutIntoLeaf(*node, offset, point, label, color, false);
-    }
-    SyncPath(path_.size());
-    if (!added) return position;
-    if (path_.empty()) {
-        auto root = NewInner();
-        root->count = root_->count + added->count;
-        root->children.emplace_back(std::move(root_));
-        root_ = std::move(root);
-        ++height_;
-        path_.push_back({root_.get(), 0});
-    }
-    AddChild(path_.size() - 1, path_.back().child + (addedAfter ? 1 : 0), std::move(added));
+    Settle(*path.leaf);
+    MakeRoom(path, atEnd);
+    auto [added, after] = PlaceOrSplit(path, point, label, color, atEnd);
+    SyncPath(path, path.depth);
+    if (added) AddSibling(path, path.depth, std::move(added), after);
     return position;
 }
 
-std::unique_ptr<PointList::Node> PointList::NewInner() {
+PointTree::Path PointTree::Descend(double x, bool atEnd) {
+    Path path;
+    Node* node = root_.get();
+    // The X of the last point before the node reached, known once the way
+    // down has turned right of a first child: the leaf's X lie above it.
+    const double* lastXBefore = nullptr;
+    while (!node->leaf) {
+        const auto& children = node->children;
+        std::size_t child = children.size() - 1;
+        if (!atEnd)
+            child = std::min(
+                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
+        if (child > 0) lastXBefore = &children[child - 1].lastX;
+        path.steps[path.depth++] = {node, child};
+        node = children[child].node.get();
+    }
+    path.leaf = node;
+    path.settled = node->points.size();
+    if (!atEnd) {
+        const std::size_t settled = node->points.size() - node->pending;
+        // The ends of its X come from the nodes, already read: the leaf's
+        // first and last points would each be a miss of the cache.
+        const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
+        path.settled = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
+        path.pending =
+            UpperBound(settled, node->points.size(), x, [node](std::size_t i) { return node->points[i].x; }) - settled;
+    }
+    // At the front of a leaf is also at the end of the one before: fill that first.
+    if (path.Offset() == 0 && path.depth > 0 && path.Last().child > 0) {
+        Node& before = *path.Last().node->children[path.Last().child - 1].node;
+        if (before.points.size() < LeafCapacity) {
+            --path.Last().child;
+            path.MoveTo(before, before.points.size());
+        }
+    }
+    return path;
+}
+
+bool PointTree::WaitAmongPending(Path& path, const Point& point) {
+    Node& leaf = *path.leaf;
+    if (leaf.extras || path.Offset() >= leaf.points.size() || leaf.pending >= MaxPending ||
+        leaf.points.size() >= LeafCapacity)
+        return false;
+    PutPending(leaf, path.settled, path.pending, point);
+    return true;
+}
+
+void PointTree::MakeRoom(Path& path, bool atEnd) {
+    Node& leaf = *path.leaf;
+    if (leaf.points.size() < LeafCapacity || leaf.extras || path.depth == 0) return;
+    Step& step = path.Last();
+    auto& siblings = step.node->children;
+    const auto withRoom = [](Node& neighbour) {
+        return neighbour.points.size() < LeafCapacity && !neighbour.extras ? &neighbour : nullptr;
+    };
+    std::size_t offset = path.Offset();
+    // Some of the points after the new one go on to the next leaf.
+    Node* const next = step.child + 1 < siblings.size() ? withRoom(*siblings[step.child + 1].node) : nullptr;
+    if (next != nullptr && offset < leaf.points.size()) {
+        PassOn(leaf, *next, std::min({LeafCapacity - next->points.size(), leaf.points.size() - offset, GrowthStep}));
+        siblings[step.child + 1].Sync();
+    }
+    if (leaf.points.size() < LeafCapacity || atEnd || offset == 0) return;
+    if (Node* const before = step.child > 0 ? withRoom(*siblings[step.child - 1].node) : nullptr) {
+        const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
+        PassBack(leaf, *before, count);
+        siblings[step.child - 1].Sync();
+        offset -= count;
+    }
+    path.MoveTo(leaf, offset);
+}
+
+std::pair<std::unique_ptr<PointTree::Node>, bool> PointTree::PlaceOrSplit(
+    Path& path, const Point& point, const std::string& label, core::TColor color, bool atEnd) {
+    Node& leaf = *path.leaf;
+    const std::size_t offset = path.Offset();
+    const bool full = leaf.points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
+    if (!full) {
+        PutIntoLeaf(leaf, offset, point, label, color, atEnd);
+        return {nullptr, true};
+    }
+    if (offset == leaf.points.size() || offset == 0) {
+        // A full leaf stays whole: the point starts a leaf of its own beside it.
+        auto added = std::make_unique<Node>();
+        PutIntoLeaf(*added, 0, point, label, color, atEnd);
+        return {std::move(added), offset != 0};
+    }
+    // Split where the point goes, so that neither part is left with room
+    // it will never use; the point ends the first part.
+    auto upper = SplitLeaf(leaf, offset);
+    PutIntoLeaf(leaf, offset, point, label, color, false);
+    return {std::move(upper), true};
+}
+
+std::unique_ptr<PointTree::Node> PointTree::NewInner() {
     auto node = std::make_unique<Node>();
     node->leaf = false;
     node->children.reserve(Fanout + 1);
     return node;
 }
 
-void PointList::SyncPath(std::size_t levels) {
+void PointTree::SyncPath(Path& path, std::size_t levels) {
     for (std::size_t level = levels; level-- > 0;) {
-        Node& node = *path_[level].node;
-        node.children[path_[level].child].Sync();
+        Node& node = *path.steps[level].node;
+        node.children[path.steps[level].child].Sync();
         node.lastX = node.children.back().lastX;
     }
 }
 
-void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
+void PointTree::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
         // The leaf must grow, and its pending points are merged in on the way.
@@ -312,12 +244,12 @@ void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pe
     leaf.KeepCleanBlocks(settledOffset / SubBlock);
 }
 
-void PointList::PutIntoLeaf(
+void PointTree::PutIntoLeaf(
     Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
     Settle(leaf);
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
-        ++layout_;  // the points move
+        ++pointMoves_;
         points.reserve(atListEnd ? LeafCapacity : RoomFor(points.size() + 1));
     }
     InsertAt(points, offset, point);
@@ -337,7 +269,7 @@ void PointList::PutIntoLeaf(
     if (!extras.colors.empty()) InsertAt(extras.colors, offset, color);
 }
 
-void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
+void PointTree::PassOn(Node& leaf, Node& next, std::size_t count) {
     // The points come before all of `next`'s, pending or not: they may go
     // in front of them as they are.
     const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
@@ -352,7 +284,7 @@ void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
     next.cleanBlocks = 0;
 }
 
-void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
+void PointTree::PassBack(Node& leaf, Node& before, std::size_t count) {
     // `before`'s pending points come before these, equal X included.
     Settle(before);
     const auto to = leaf.points.begin() + static_cast<std::ptrdiff_t>(count);
@@ -368,7 +300,7 @@ void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
     leaf.cleanBlocks = 0;
 }
 
-std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t offset) {
+std::unique_ptr<PointTree::Node> PointTree::SplitLeaf(Node& leaf, std::size_t offset) {
     auto upper = std::make_unique<Node>();
     const auto split = leaf.points.begin() + static_cast<std::ptrdiff_t>(offset);
     upper->points.reserve(RoomFor(leaf.points.size() - offset));
@@ -392,53 +324,50 @@ std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t of
     return upper;
 }
 
-// Puts `child` at `index` among the children of the node at `depth` of the
-// path, splitting full nodes on the way up.
-void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child) {
-    Node& parent = *path_[depth].node;
-    parent.children.emplace(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
-    parent.dirty = true;
-    if (parent.children.size() <= Fanout) {
-        SyncPath(depth + 1);  // a new last child moves the last X
+void PointTree::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after) {
+    if (level == 0) {
+        GrowRoot(std::move(sibling), after);
         return;
     }
-
+    const Step& step = path.steps[level - 1];
+    Node& parent = *step.node;
+    parent.children.emplace(parent.children.begin() + static_cast<std::ptrdiff_t>(step.child + (after ? 1 : 0)),
+                            std::move(sibling));
+    parent.dirty = true;
+    if (parent.children.size() <= Fanout) {
+        SyncPath(path, level);  // a new last child moves the last X
+        return;
+    }
     auto upper = NewInner();
     const auto half = parent.children.begin() + static_cast<std::ptrdiff_t>(parent.children.size() / 2);
     upper->children.assign(std::make_move_iterator(half), std::make_move_iterator(parent.children.end()));
     parent.children.erase(half, parent.children.end());
-    const auto total = [](const Node& node) {
-        std::size_t count = 0;
-        for (const Child& c : node.children) count += c.count;
-        return count;
-    };
-    parent.count = total(parent);
-    upper->count = total(*upper);
-    parent.lastX = parent.children.back().lastX;
-    upper->lastX = upper->children.back().lastX;
-    if (depth == 0) {
-        auto root = NewInner();
-        root->count = parent.count + upper->count;
-        root->lastX = upper->lastX;
-        root->children.emplace_back(std::move(root_));
-        root->children.emplace_back(std::move(upper));
-        root_ = std::move(root);
-        ++height_;
-        return;
+    for (Node* node : {&parent, upper.get()}) {
+        node->count = 0;
+        for (const Child& c : node->children) node->count += c.count;
+        node->lastX = node->children.back().lastX;
     }
-    path_[depth - 1].node->children[path_[depth - 1].child].Sync();
-    AddChild(depth - 1, path_[depth - 1].child + 1, std::move(upper));
+    if (level > 1) path.steps[level - 2].node->children[path.steps[level - 2].child].Sync();
+    AddSibling(path, level - 1, std::move(upper), true);
 }
 
-void PointList::Clear() {
+void PointTree::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
+    auto root = NewInner();
+    root->children.emplace_back(after ? std::move(root_) : std::move(sibling));
+    root->children.emplace_back(after ? std::move(sibling) : std::move(root_));
+    root->count = root->children[0].count + root->children[1].count;
+    root->lastX = root->children[1].lastX;
+    root_ = std::move(root);
+}
+
+void PointTree::Clear() {
     root_.reset();
-    height_ = 0;
-    ++layout_;
+    ++pointMoves_;
     xOrdered_ = true;
     bounds_ = Bounds{};
 }
 
-const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offset) const {
+const PointTree::Node* PointTree::Locate(std::size_t position, std::size_t& offset) const {
     if (position >= Size()) throw std::out_of_range("point position out of range");
     const Node* node = root_.get();
     while (!node->leaf) {
@@ -455,7 +384,7 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
     return node;
 }
 
-void PointList::Settle(const Node& leaf, std::size_t room) {
+void PointTree::Settle(const Node& leaf, std::size_t room) {
     std::vector<Point>& points = leaf.points;
     if (leaf.pending == 0) {
         if (room > points.capacity()) points.reserve(room);
@@ -500,8 +429,8 @@ void PointList::Settle(const Node& leaf, std::size_t room) {
     leaf.pending = 0;
 }
 
-std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
-    if (hint != nullptr && hint->Holds(position, layout_)) {
+std::span<const PointTree::Point> PointTree::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
+    if (hint != nullptr && hint->Holds(position, pointMoves_)) {
         offset = position - hint->start_;
         return {hint->points_, hint->count_};
     }
@@ -510,34 +439,30 @@ std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::s
         hint->points_ = leaf->points.data();
         hint->count_ = leaf->points.size();
         hint->start_ = position - offset;
-        hint->layout_ = layout_;
+        hint->pointMoves_ = pointMoves_;
     }
     return {leaf->points.data(), leaf->points.size()};
 }
 
-void PointList::Prefetch(std::size_t position, const Hint& hint) const {
-    if (hint.Holds(position, layout_)) __builtin_prefetch(hint.points_ + (position - hint.start_));
-}
-
-PointList::Point PointList::At(std::size_t position) const {
+PointTree::Point PointTree::At(std::size_t position) const {
     std::size_t offset = 0;
     return Locate(position, offset)->points[offset];
 }
 
-std::string PointList::LabelAt(std::size_t position) const {
+std::string PointTree::LabelAt(std::size_t position) const {
     std::size_t offset = 0;
     const Node* leaf = Locate(position, offset);
     return leaf->extras && !leaf->extras->labels.empty() ? leaf->extras->labels[offset] : std::string();
 }
 
-core::TColor PointList::ColorAt(std::size_t position) const {
+core::TColor PointTree::ColorAt(std::size_t position) const {
     std::size_t offset = 0;
     const Node* leaf = Locate(position, offset);
     return leaf->extras && !leaf->extras->colors.empty() ? leaf->extras->colors[offset] : core::NoPointColor;
 }
 
 template <typename Offset>
-PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& summary) {
+PointTree::Compact<Offset> PointTree::Compact<Offset>::Of(const PointSummary& summary) {
     Compact compact{};
     const PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
     for (std::size_t p = 0; p < 2; ++p) {
@@ -550,10 +475,10 @@ PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& su
     return compact;
 }
 
-template struct PointList::Compact<std::uint8_t>;
-template struct PointList::Compact<std::uint16_t>;
+template struct PointTree::Compact<PointTree::BlockOffset>;
+template struct PointTree::Compact<PointTree::LeafOffset>;
 
-void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
+void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     const std::size_t begin = block * SubBlock;
     const std::size_t end = std::min(begin + SubBlock, leaf.points.size());
     PointSummary summary;
@@ -562,17 +487,17 @@ void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
     leaf.blocks[block] = BlockSummary::Of(summary);
 }
 
-void PointList::Refresh(const Node& node) const {
+void PointTree::Refresh(const Node& node) const {
     if (!node.dirty) return;
     PointSummary summary;
     if (node.leaf) {
         Settle(node);
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
-        node.cleanBlocks = static_cast<std::uint8_t>(blocks);
+        node.cleanBlocks = static_cast<SmallCount>(blocks);
         reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
-        node.leafSummary.offsets = Compact<std::uint16_t>::Of(summary);
+        node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
         node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
     } else {
@@ -594,7 +519,7 @@ void PointList::Refresh(const Node& node) const {
     node.dirty = false;
 }
 
-std::size_t PointList::BytesHeld() const {
+std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
         std::size_t bytes = sizeof(Node) + (node.summary ? sizeof(PointSummary) : 0) +
                             node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
@@ -607,10 +532,10 @@ std::size_t PointList::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    return sizeof(PointList) + path_.capacity() * sizeof(Step) + (root_ ? held(held, *root_) : 0);
+    return sizeof(PointTree) + (root_ ? held(held, *root_) : 0);
 }
 
-void PointList::Bounds::Include(const Bounds& other) {
+void PointTree::Bounds::Include(const Bounds& other) {
     if (!other.any) return;
     if (!any) {
         *this = other;
