@@ -1,5 +1,7 @@
 // Errors that leave a command, and the save command's own warning.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -98,6 +100,7 @@ TEST_F(WindowTest, OtherStandardExceptionsAreShownToo) {
 #endif
 #endif
 
+#ifndef _WIN32
 namespace {
 
 // Memory exhausted for real: the address space limited to what the process
@@ -140,12 +143,15 @@ private:
 };
 
 }  // namespace
+#endif
 
 // With no memory left, the error display still shows that it ran out, and
 // nothing leaves it: the window goes on and a save afterwards works.
 TEST_F(WindowTest, OutOfMemoryIsShownWhenNoMemoryIsLeft) {
-#ifdef ASL_ALLOCATOR_ABORTS
+#if defined(ASL_ALLOCATOR_ABORTS)
     GTEST_SKIP() << "the sanitizer's allocator cannot run out of memory without ending the process";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit of the address space to run out of";
 #else
     Click(window->Button1);
     SeenBox box;
