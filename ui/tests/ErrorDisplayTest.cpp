@@ -60,7 +60,7 @@ TEST_F(WindowTest, FileNameIsShownAsTypedEvenWhereItLooksLikeMarkup) {
     const QString path = PathOf(QStringLiteral("<b>bold &amp; x.txt"));
     SeenBox box;
     Trigger(window->N2, {ChooseFile(path), ReadAndCloseBox(box)});
-    EXPECT_EQ(box.shownText, QStringLiteral("'%1' を開けませんでした.").arg(path));
+    EXPECT_EQ(box.shownText, QStringLiteral("'%1' を開けませんでした.").arg(QDir::toNativeSeparators(path)));
 }
 
 TEST_F(WindowTest, SaveOverAReadOnlyFileWarnsAndKeepsIt) {
