@@ -51,7 +51,11 @@ while [ "$out_of_memory" -lt 8 ]; do
     fail "the program ended (exit status $status) after $presses presses, memory having run out $out_of_memory times: $(tail -3 "$work/program.log")"
   fi
   [ "$presses" -lt 5000 ] || fail "memory ran out only $out_of_memory times in $presses presses"
-  press_plot 1
+  # A press fails when the window has just gone: said at the loop's top.
+  if ! press_plot 1 2>"$work/press"; then
+    kill -0 "$app" 2>/dev/null && fail "cannot press 実行: $(cat "$work/press")"
+    continue
+  fi
   presses=$((presses + 1))
   if error_box; then
     out_of_memory=$((out_of_memory + 1))
