@@ -88,6 +88,9 @@ TForm1::TForm1(QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, Dispatched(&TForm1::Button2Click));
     connect(N1, &QAction::triggered, this, Dispatched(&TForm1::N1Click));
     connect(N2, &QAction::triggered, this, Dispatched(&TForm1::N2Click));
+    // Queued: a box cannot open from within the chart's paint.
+    connect(
+        Chart1, &TChart::DrawingRanOutOfMemory, this, [this] { ui::ShowOutOfMemory(this); }, Qt::QueuedConnection);
 }
 
 TForm1::~TForm1() {

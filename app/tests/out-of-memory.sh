@@ -4,10 +4,13 @@
 # its box and the window go on; once the limit is lifted, 実行 and a save
 # work again, and the saved file holds the points that the chart took.
 #
-# Usage: out-of-memory.sh PROGRAM
+# Usage: out-of-memory.sh PROGRAM [PRESSES]
+# PRESSES: how often 実行 is pressed before the limit (default 5); with many,
+# the chart's drawing of all those points runs out of memory as well.
 # Exits 77 (skipped) when Xvfb, xdotool or prlimit is missing.
 set -euo pipefail
 program=$(realpath "$1")
+presses_before=${2:-5}
 source "$(dirname "$0")/x11-session.sh"
 need_tools "xvfb, xdotool, util-linux" Xvfb xdotool prlimit
 if grep -aq __asan_init "$program"; then
@@ -28,7 +31,7 @@ menu_bar=$((HEIGHT - 377))
 press_plot() { xdotool mousemove --window "$main" 69 $((menu_bar + 284)) click --repeat "$1" --delay 1 1; }
 error_box() { xdotool search --onlyvisible --name '^Array-save-load$' >"$work/box" 2>/dev/null; }
 
-press_plot 5
+press_plot "$presses_before"
 sleep 0.5
 vm_kib=$(awk '/^VmSize:/ { print $2 }' "/proc/$app/status")
 # The soft limit only, so that it can be lifted later: the address space
@@ -42,9 +45,17 @@ out_of_memory=0
 presses=0
 # One press at a time: a press meant for 実行 must not land on the box.
 while [ "$out_of_memory" -lt 8 ]; do
-  kill -0 "$app" 2>/dev/null || fail "the program ended after $presses presses: $(tail -3 "$work/program.log")"
+  if ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" && status=0 || status=$?
+    app=
+    fail "the program ended (exit status $status) after $presses presses, memory having run out $out_of_memory times: $(tail -3 "$work/program.log")"
+  fi
   [ "$presses" -lt 5000 ] || fail "memory ran out only $out_of_memory times in $presses presses"
-  press_plot 1
+  # A press fails when the window has just gone: said at the loop's top.
+  if ! press_plot 1 2>"$work/press"; then
+    kill -0 "$app" 2>/dev/null && fail "cannot press 実行: $(cat "$work/press")"
+    continue
+  fi
   presses=$((presses + 1))
   if error_box; then
     out_of_memory=$((out_of_memory + 1))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 
 #include "ui/chart/ChartLayout.h"
@@ -125,9 +126,25 @@ void TChart::paintEvent(QPaintEvent*) {
         frameValid_ = false;
     }
     if (!frameValid_) {
-        Draw();
-        frameValid_ = true;
-        ++framesDrawn_;
+        // Nothing may leave a paint into Qt's event loop, which ends there.
+        try {
+            Draw();
+            frameValid_ = true;
+            drawingFailed_ = false;
+            ++framesDrawn_;
+        } catch (const std::bad_alloc&) {
+            // Drawn anew in full at the next paint.
+            lastBackdrop_.reset();
+            backdrop_ = QImage();
+            if (!drawingFailed_) {
+                try {
+                    emit DrawingRanOutOfMemory();
+                    drawingFailed_ = true;
+                } catch (const std::bad_alloc&) {
+                    // No room even to queue it: the next failed picture tries again.
+                }
+            }
+        }
     }
     QPainter(this).drawImage(0, 0, frame_);
 }

@@ -43,6 +43,12 @@ public:
     // Off: dense lines are drawn with QPainter too, as a benchmark compares.
     void SetRasterUsed(bool used);
 
+signals:
+    // Memory ran out while the picture was drawn: it shows as far as it got,
+    // and the next paint draws it again. Once for each run of failed pictures;
+    // connect it queued, since it comes from within a paint.
+    void DrawingRanOutOfMemory();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -72,6 +78,7 @@ private:
     std::optional<Backdrop> lastBackdrop_;
     QImage backdrop_;
     bool frameValid_ = false;  // cleared by Invalidate
+    bool drawingFailed_ = false;
     int framesDrawn_ = 0;
     QString title_;
     QFont titleFont_;  // the widget's font when made
