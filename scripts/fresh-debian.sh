@@ -7,8 +7,9 @@
 #              compiler and CMake;
 #   run:       the run command (builds, then keeps running);
 #   test:      the test command;
-#   package:   the package command, twice, in two folders: the packages must
-#              be the same bytes (diffoscope shows what differs);
+#   package:   the package command, twice, in two folders with two time
+#              zones and umasks: the packages must be the same bytes
+#              (diffoscope shows what differs);
 #   piuparts:  the package installed, removed and purged in a fresh root;
 #   installed: apt installs the package into a root without build tools;
 #              the program runs, has its Japanese fonts and shows its window
@@ -228,7 +229,8 @@ stage_package() {
   stage "$suite: package command: bash scripts/package.sh, twice"
   in_root 'bash scripts/package.sh | tee /tmp/package.log
     test -f "$(tail -n 1 /tmp/package.log)"
-    BUILD_DIR=/tmp/again bash scripts/package.sh >/tmp/again.log'
+    # Another folder, time zone and umask: none may show in the packages.
+    (umask 0002; BUILD_DIR=/tmp/again TZ=JST-9 bash scripts/package.sh >/tmp/again.log)'
   local packages="$work/$suite-packages" again="$work/$suite-again" file
   mkdir "$packages" "$again"
   (cd "$root/root/array-save-load/build-deb" && cp -- *.deb *.dsc *.tar.xz *.buildinfo *.changes "$packages/")
