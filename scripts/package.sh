@@ -41,6 +41,11 @@ tar -C "$build" -xf "$build/${name}_$upstream.orig.tar.xz"
 git ls-files -z -- debian | tar --null -T - -cf - | tar -C "$source_dir" -xf -
 
 if [ -n "$suite" ]; then
+  # Each release's package claims the policy that release ships, the one its
+  # lintian knows; the tree claims Debian 13's.
+  case "$VERSION_ID" in
+    12) sed -i 's/^Standards-Version: .*/Standards-Version: 4.6.2/' "$source_dir/debian/control" ;;
+  esac
   maintainer=$(dpkg-parsechangelog -S Maintainer)
   {
     echo "$name ($version) $suite; urgency=medium"
