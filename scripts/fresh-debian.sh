@@ -27,7 +27,9 @@ path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie)
 # The stages each release runs, in order; a stage is a function stage_NAME.
-stages=(minimal run test package piuparts installed)
+# ASL_FRESH_STAGES may name fewer: run needs minimal before it, piuparts and
+# installed need package.
+read -r -a stages <<<"${ASL_FRESH_STAGES:-minimal run test package piuparts installed}"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-debian: needs root (it mounts and chroots)" >&2
