@@ -241,13 +241,17 @@ stage_package() {
   echo "package: $(basename "$deb")"
   # The .buildinfo and .changes name the build's folder and time; every
   # package and the source must be the same bytes.
+  local differ=()
   for file in "$packages"/*.deb "$packages"/*.dsc "$packages"/*.tar.xz; do
     if ! cmp "$file" "$again/$(basename "$file")"; then
       diffoscope --text - "$file" "$again/$(basename "$file")" || true
-      echo "fresh-debian: two builds of one commit differ: $(basename "$file")" >&2
-      return 1
+      differ+=("$(basename "$file")")
     fi
   done
+  if [ ${#differ[@]} -gt 0 ]; then
+    echo "fresh-debian: two builds of one commit differ: ${differ[*]}" >&2
+    return 1
+  fi
   echo "the second build gave the same bytes: $(cd "$packages" && ls -- *.deb *.dsc *.tar.xz | tr '\n' ' ')"
   stage_done "$suite: package command"
   drop_root "$root"

@@ -29,16 +29,19 @@ if [ -n "${VERSION_ID:-}" ]; then
   suite=$VERSION_CODENAME
 fi
 
+# Modes as Debian ships them, whatever the umask and the clone's modes:
+# the source package keeps them.
+umask 0022
 rm -rf "$build"
 mkdir -p "$build"
 source_dir="$build/$name-$upstream"
 # The upstream tarball holds the tracked files but debian/.
 git ls-files -z -- . ':!:debian' |
-  tar --null -T - --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  tar --null -T - --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
     --format=gnu --transform="s,^,$name-$upstream/," -cf - |
   xz -T1 -c >"$build/${name}_$upstream.orig.tar.xz"
 tar -C "$build" -xf "$build/${name}_$upstream.orig.tar.xz"
-git ls-files -z -- debian | tar --null -T - -cf - | tar -C "$source_dir" -xf -
+git ls-files -z -- debian | tar --null -T - --mode=u=rwX,go=rX -cf - | tar -C "$source_dir" -xf -
 
 if [ -n "$suite" ]; then
   # Each release's package claims the policy that release ships, the one its
