@@ -265,8 +265,10 @@ stage_piuparts() {
   mkdir "$chroot"
   roots+=("$chroot")
   tar -C "$chroot" -xf "$base"
+  # Debian 13's debconf leaves its temporary folder, which Debian 12's
+  # piuparts does not know to ignore.
   piuparts --distribution="$suite" --existing-chroot="$chroot" --warn-on-debsums-errors \
-    --tmpdir="$work" "$deb"
+    --ignore=/var/cache/debconf/tmp.ci/ --tmpdir="$work" "$deb"
   drop_root "$chroot"
   stage_done "$suite: piuparts"
 }
