@@ -32,7 +32,7 @@ std::optional<Destination> Resolve(const std::string& target) {
     constexpr int MaxLinks = 40;
     fs::path path(target);
     for (int links = 0; links <= MaxLinks; ++links) {
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno != ENOENT) return std::nullopt;
             return Destination{path, std::nullopt};
@@ -95,8 +95,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether `path` still names the file open as `fd`.
 bool StillNamed(int fd, const fs::path& path) {
-    struct stat held {};
-    struct stat named {};
+    struct stat held = {};
+    struct stat named = {};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
@@ -113,7 +113,7 @@ void RemoveDeadTemps(const fs::path& folder, const std::string& stem) {
         int fd = ::open(path.c_str(), O_RDONLY | Flags);
         if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | Flags);  // given a write-only mode
         if (fd < 0) continue;
-        struct stat st {};
+        struct stat st = {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
             ::unlink(path.c_str());
         ::close(fd);
