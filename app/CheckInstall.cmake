@@ -10,9 +10,7 @@ set(paths
     bin/array-save-load
     share/applications/array-save-load.desktop
     share/metainfo/io.github.array_save_load.array_save_load.metainfo.xml
-    share/man/man1/array-save-load.1.gz
-    share/doc/array-save-load/copyright
-    share/doc/array-save-load/changelog.Debian.gz
+    share/man/man1/array-save-load.1
     share/icons/hicolor/scalable/apps/array-save-load.svg)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND paths share/icons/hicolor/${size}x${size}/apps/array-save-load.png)

@@ -76,7 +76,7 @@ Descriptor OpenFolder(int at, const char* name) {
 // enforce it: in a folder that is sticky and writable by everyone, a link is
 // followed only when it belongs to the saving user or to the folder's owner.
 bool MayFollow(int folder, const struct stat& link) {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(folder, &st) != 0) return false;
     const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
     return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
@@ -122,7 +122,7 @@ std::optional<Destination> Resolve(const std::string& target) {
             if (last) return std::nullopt;  // names a folder
             continue;
         }
-        struct stat st {};
+        struct stat st = {};
         if (::fstatat(folder.Get(), piece.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (last && errno == ENOENT) return Destination{std::move(folder), piece, std::nullopt};
             return std::nullopt;
@@ -188,8 +188,8 @@ std::string TempName(const std::string& target, int slot) {
 
 // Whether `name` in `folder` still names the file open as `fd`.
 bool StillNamed(int fd, int folder, const std::string& name) {
-    struct stat held {};
-    struct stat named {};
+    struct stat held = {};
+    struct stat named = {};
     return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(held, named);
 }
@@ -203,7 +203,7 @@ void RemoveDeadTemps(int folder, const std::string& target) {
         Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | Flags));
         if (!fd.Valid() && errno == EACCES) fd = Descriptor(::openat(folder, name.c_str(), O_WRONLY | Flags));
         if (!fd.Valid()) continue;
-        struct stat st {};
+        struct stat st = {};
         if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(fd.Get(), folder, name))
             ::unlinkat(folder, name.c_str(), 0);
@@ -418,7 +418,7 @@ enum class Carried {
 // was checked; its successor carries the same.
 Carried CopyAttributes(int fd, const Destination& destination) {
     const Descriptor old(::openat(destination.folder.Get(), destination.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    struct stat st = {};
     if (!old.Valid() || ::fstat(old.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != destination.existing->st_uid)
         return Carried::Failed;
@@ -470,7 +470,7 @@ bool WithinFileSizeLimit(std::size_t size) {
 SaveOutcome RewriteInPlace(const Destination& destination, const SafeFileWriter::Content& content) {
     const Descriptor fd(::openat(
         destination.folder.Get(), destination.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
+    struct stat st = {};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, *destination.existing))
         return SaveOutcome::OpenFailed;
     // The whole content first: a failing stream changes nothing.

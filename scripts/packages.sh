@@ -19,9 +19,10 @@ TEST_PACKAGES=(
   libgtest-dev
   # The house style, checked by the test command.
   clang-format
-  # The fuzzer and its sanitizer runtime.
+  # The fuzzer and its sanitizer runtime; the unversioned names follow each
+  # suite's default clang.
   clang
-  libclang-rt-14-dev
+  libclang-rt-dev
   # The real X11 window under Xvfb, driven from outside.
   xvfb
   xauth
@@ -59,16 +60,19 @@ BENCH_PACKAGES=(
   libxcb-damage0-dev
 )
 
-# The Debian package, on top of RUN_PACKAGES.
+# The Debian package, on top of RUN_PACKAGES: its source package built
+# with dpkg-buildpackage (the Build-Depends of debian/control are in
+# RUN_PACKAGES and here), then checked.
 PACKAGE_PACKAGES=(
-  # dpkg-buildflags, dpkg-shlibdeps, dpkg-deb.
+  build-essential
   dpkg-dev
-  file
+  debhelper
+  # The orig tarball: the tracked files of the tree, the last commit's date.
+  git
+  xz-utils
   lintian
   appstream
   desktop-file-utils
-  # Writes the changelog with the package's fixed date (gzip -n).
-  gzip
 )
 
 # Rendering the PNG icons from the SVG (app/icons/render.sh, by hand).
@@ -114,4 +118,13 @@ WINDOWS_PACKAGES=(
 CI_PACKAGES=(
   mmdebstrap
   git
+  # Install, remove and purge of the package in a fresh root.
+  piuparts
+  # What differs between two builds that should be identical.
+  diffoscope-minimal
+)
+
+# The package's own test (debian/tests), run in a root with the package.
+AUTOPKGTEST_PACKAGES=(
+  autopkgtest
 )

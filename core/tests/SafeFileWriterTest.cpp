@@ -38,7 +38,7 @@ SaveOutcome WriteNew(const std::string& target) {
 }
 
 mode_t Permissions(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat " + path);
     return st.st_mode & 07777;
 }
@@ -82,7 +82,7 @@ TEST_F(SafeFileWriterTest, ReplacedFileKeepsItsOwnerWhereTheWriterMaySetIt) {
 
     EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
 
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, testfiles::Nobody);
     EXPECT_EQ(st.st_gid, testfiles::Nobody);
@@ -198,7 +198,7 @@ TEST_F(SafeFileWriterTest, RefusesADeviceNode) {
         if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
             GTEST_SKIP() << "needs root to make a device node";
         EXPECT_EQ(WriteNew(device), SaveOutcome::OpenFailed) << name;
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::lstat(device.c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
     }
@@ -266,7 +266,7 @@ std::vector<mode_t> ModesOfOpenFilesIn(const fs::path& folder) {
         std::error_code ec;
         const fs::path file = fs::read_symlink(entry.path(), ec);
         if (ec || file.parent_path() != folder) continue;
-        struct stat st {};
+        struct stat st = {};
         const int fd = std::stoi(entry.path().filename().string());
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) modes[st.st_ino] = st.st_mode & 07777;
     }
@@ -317,7 +317,7 @@ TEST_P(SafeFileWriterTempTest, TheNewContentIsReadableByTheOwnerAloneUntilItIsCo
         std::vector<mode_t> whileWritten;
         std::map<core::SaveStep, mode_t> atStep;
         const auto writer = Writer([&](core::SaveStep step, int fd) {
-            struct stat st {};
+            struct stat st = {};
             if (::fstat(fd, &st) == 0) atStep[step] = st.st_mode & 07777;
         });
         EXPECT_EQ(writer.Write(target,
@@ -395,12 +395,12 @@ TEST_F(SafeFileWriterTest, AHardLinkedFileIsRewrittenInPlace) {
     WriteBytes(target, std::string(5000, 'o'));
     ::chmod(target.c_str(), 0640);
     fs::create_hard_link(target, folder / "other-name.txt");
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
 
     EXPECT_EQ(WriteNew(target), SaveOutcome::Saved);
 
-    struct stat after {};
+    struct stat after = {};
     ASSERT_EQ(::stat((folder / "other-name.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);

@@ -60,7 +60,7 @@ std::string SaveAs(const Identity& who, const std::string& target) {
 }
 
 struct stat StatOf(const fs::path& path) {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat " + path.string());
     return st;
 }

@@ -94,9 +94,8 @@ void ChangeNotice::Schedule(QAccessible::Event change) {
     if (!QAccessible::isActive()) return;  // no one to tell
     const bool pending = nameChanged_ || descriptionChanged_;
     changed = true;
-    if (!pending)
-        QMetaObject::invokeMethod(
-            chart_, [this] { Send(); }, Qt::QueuedConnection);
+    const auto send = [this] { Send(); };
+    if (!pending) QMetaObject::invokeMethod(chart_, send, Qt::QueuedConnection);
 }
 
 void ChangeNotice::Send() {

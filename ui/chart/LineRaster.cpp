@@ -89,10 +89,12 @@ void LineRaster::Mark(const QPolygonF& line) {
 
 // A painter draws a lone point one pixel wide at its nearest pixel, and a
 // wide one as a square around it.
+// A dot lights the pixel it lies in, as the ends of a line do. Qt 6.8's
+// painter does so too; 6.4's rounded to the nearest pixel, which lost a dot
+// lying in the right half of the clip's last column.
 void LineRaster::MarkDot(const QPointF& at) {
-    const auto pixel = [&](double value) { return pen_ == 1 ? std::llround(value) : Floor(value); };
-    const std::int64_t row = pixel(at.y());
-    MarkRun(pixel(at.x()), row, row);
+    const std::int64_t row = Floor(at.y());
+    MarkRun(Floor(at.x()), row, row);
 }
 
 // A painter lights, for a line mostly across, the pixel of each column at

@@ -86,8 +86,9 @@ struct PointSummary {
     void Append(const PointSummary& other, std::size_t shift) {
         if (AnyPlaced() && other.AnyPlaced() && other.FirstPlaced().point.x < LastPlaced().point.x) ascending = false;
         ascending = ascending && other.ascending;
-        Replay(
-            other, shift, [this](const At& at) { AddPlaced(at); }, [this] { AddBreak(); });
+        const auto placed = [this](const At& at) { AddPlaced(at); };
+        const auto broke = [this] { AddBreak(); };
+        Replay(other, shift, placed, broke);
         count += other.count;
     }
 };

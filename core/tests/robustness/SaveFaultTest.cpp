@@ -138,19 +138,15 @@ Prepared OldFile(const TempFolder& dir) {
     return {dir / "x-y.txt", nullptr, ""};
 }
 
+Prepared NewFile(const TempFolder& dir) { return {dir / "x-y.txt", nullptr, ""}; }
+
+Prepared NameWithoutExtension(const TempFolder& dir) { return {dir / "x-y", nullptr, ""}; }
+
 std::vector<SaveFault> SaveFaults() {
     return {
-        {"a new file",
-         [](const TempFolder& dir) {
-             return Prepared{dir / "x-y.txt", nullptr, ""};
-         },
-         ""},
+        {"a new file", NewFile, ""},
         {"an existing file", OldFile, ""},
-        {"a name without an extension",
-         [](const TempFolder& dir) {
-             return Prepared{dir / "x-y", nullptr, ""};
-         },
-         ""},
+        {"a name without an extension", NameWithoutExtension, ""},
         {"a file without any write bit",
          [](const TempFolder& dir) {
              auto prepared = OldFile(dir);

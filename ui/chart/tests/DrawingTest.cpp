@@ -430,7 +430,10 @@ const RasterCase RasterCases[] = {
       {{40.5, 12.5}, {40.5, 140.5}},
       {{60.9, 20.1}, {60.9, 80.9}},
       {{30, 100.7}, {150.2, 100.7}}}},
-    {"Dots", {{{50, 50}}, {{70.5, 20.5}}, {{90.4, 60.6}, {90.4, 60.6}}, {{11, 11}}, {{179.6, 129.4}}}},
+    // Painters before Qt 6.8 light a dot's nearest pixel, not the one it lies
+    // in: near the clip's right and bottom edges only dots that both put
+    // inside are compared (DotLightsThePixelItLiesIn has the others).
+    {"Dots", {{{50, 50}}, {{70.5, 20.5}}, {{90.4, 60.6}, {90.4, 60.6}}, {{11, 11}}, {{179.4, 129.4}}}},
     {"FarOutside",
      {{{-1e7, -1e7}, {1e7, 1e7}}, {{-1e7, 75}, {95, 75}, {95, 1e7}}, {{100, -1e7}, {110, 1e7}}, {{-5, 5}, {250, 200}}}},
 };
@@ -497,6 +500,37 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
     raster.End(image);
     EXPECT_EQ(CountPixels(image, Qt::blue), 2 * 81);
     EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 2 * 81) << "nothing of the picture before";
+}
+
+// A dot lights the one pixel it lies in, a pixel (c, r) covering
+// [c, c + 1) x [r, r + 1), and nothing outside the clip.
+TEST(LineRaster, DotLightsThePixelItLiesIn) {
+    const struct {
+        QPointF dot;
+        QPoint pixel;  // (-1, -1): none
+    } cases[] = {
+        {{50, 50}, {50, 50}},
+        {{70.5, 20.5}, {70, 20}},
+        {{90.6, 60.4}, {90, 60}},
+        {{179.6, 129.4}, {179, 129}},  // in the clip's last column
+        {{179.9, 129.9}, {179, 129}},
+        {{10, 10}, {10, 10}},
+        {{9.6, 50}, {-1, -1}},  // left of the clip
+        {{180, 50}, {-1, -1}},  // right of it
+    };
+    for (const auto& c : cases) {
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LineRaster raster;
+        raster.Begin(image, QRect(10, 10, 170, 120));
+        raster.Add({{c.dot}}, QColor(Qt::black).rgb(), 1.0);
+        raster.End(image);
+        const bool lit = c.pixel != QPoint(-1, -1);
+        EXPECT_EQ(CountPixels(image, Qt::black), lit ? 1 : 0) << c.dot.x() << "," << c.dot.y();
+        if (lit) {
+            EXPECT_TRUE(IsColor(image.pixel(c.pixel), Qt::black)) << c.dot.x() << "," << c.dot.y();
+        }
+    }
 }
 
 // A steep line lights, in every row it crosses, the one pixel under it at
