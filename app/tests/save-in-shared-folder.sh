@@ -31,6 +31,10 @@ saver=${users[0]}
 other=${users[1]}
 
 chmod 755 "$work"
+# A copy the saver may run: the build folder may lie where only root can go
+# (a clone in /root, say).
+install -D -m 755 "$program" "$work/bin/array-save-load"
+program=$work/bin/array-save-load
 home=$work/home
 mkdir -m 700 "$home"
 chown "$saver:" "$home"
