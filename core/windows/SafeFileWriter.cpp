@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <optional>
-#include <random>
 
 #include "core/OutputFile.h"
 #include "core/windows/WideName.h"
@@ -100,43 +99,30 @@ std::wstring FileNameOf(const std::wstring& file) { return file.substr(file.find
 
 // Temporary files of a target are named after it and after this program,
 // so that the saves of the same target find those that crashed saves left,
-// and never take another program's file for one.
-std::wstring TempStem(const std::wstring& destination) {
+// and never take another program's file for one. They are a small fixed set
+// of names, probed by name, so that neither finding a free one nor cleaning
+// up depends on how many files the folder holds.
+constexpr int TempSlots = 8;
+
+std::wstring TempName(const std::wstring& destination, int slot) {
     std::wstring name = FileNameOf(destination);
     if (name.size() > 200) name.resize(IS_HIGH_SURROGATE(name[199]) ? 199 : 200);
-    return L"." + name + L".array-save-load-tmp";
-}
-
-bool IsTempName(const std::wstring& name, const std::wstring& stem) {
-    if (name.size() <= stem.size() || name.size() > stem.size() + 20 || name.compare(0, stem.size(), stem) != 0)
-        return false;
-    return name.find_first_not_of(L"0123456789", stem.size()) == std::wstring::npos;
-}
-
-std::wstring RandomSuffix() {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    return std::to_wstring(random() % 1000000000);
+    return L"." + name + L".array-save-load-tmp" + std::to_wstring(slot);
 }
 
 // Removes the temporary files of a target whose save is dead: a live save
 // holds its file open without sharing, which a dead one has lost with its
 // process, so only a dead one's file opens here.
-void RemoveDeadTemps(const std::wstring& folder, const std::wstring& stem) {
-    WIN32_FIND_DATAW found{};
-    HANDLE search =
-        ::FindFirstFileExW((folder + stem + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (!IsTempName(found.cFileName, stem) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-        Handle dead(::CreateFileW((folder + found.cFileName).c_str(),
+void RemoveDeadTemps(const std::wstring& folder, const std::wstring& destination) {
+    for (int slot = 0; slot < TempSlots; ++slot) {
+        Handle dead(::CreateFileW((folder + TempName(destination, slot)).c_str(),
                                   DELETE,
                                   0,
                                   nullptr,
                                   OPEN_EXISTING,
                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    }
 }
 
 // The new file of a save: open without sharing from its creation until its
@@ -161,9 +147,10 @@ public:
     const std::wstring& Path() const { return path_; }
     void Keep() { kept_ = true; }
 
-    bool Create(const std::wstring& folder, const std::wstring& stem) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::wstring path = folder + stem + RandomSuffix();
+    // The first free temporary name; none when live saves hold them all.
+    bool Create(const std::wstring& folder, const std::wstring& destination) {
+        for (int slot = 0; slot < TempSlots; ++slot) {
+            const std::wstring path = folder + TempName(destination, slot);
             HANDLE handle = ::CreateFileW(path.c_str(),
                                           GENERIC_READ | GENERIC_WRITE | DELETE,
                                           0,
@@ -172,7 +159,9 @@ public:
                                           FILE_ATTRIBUTE_HIDDEN,
                                           nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
-                if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+                // Taken, or being removed by another save's clean-up.
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_EXISTS || error == ERROR_ACCESS_DENIED) continue;
                 return false;
             }
             handle_.Reset(handle);
@@ -235,11 +224,13 @@ SaveOutcome SafeFileWriter::Write(const std::string& target, const Content& cont
     const auto destination = Resolve(*wide);
     if (!destination) return SaveOutcome::OpenFailed;
     const std::wstring folder = FolderOf(destination->path);
-    const std::wstring stem = TempStem(destination->path);
 
-    RemoveDeadTemps(folder, stem);
+    RemoveDeadTemps(folder, destination->path);
     TempFile temp;
-    if (!temp.Create(folder, stem)) return SaveOutcome::OpenFailed;
+    // With every name held by a live save, the save is refused before it
+    // writes anything: rewriting the file in place instead could leave it
+    // half written, and the old file must stay whole.
+    if (!temp.Create(folder, destination->path)) return SaveOutcome::OpenFailed;
     Reached(SaveStep::TempCreated, temp.Descriptor());
 
     // Written through a second handle of the same open file, so that the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,25 +160,96 @@ TEST_F(WindowsFilesTest, AFolderIsRefusedForSaveAndLoad) {
     EXPECT_TRUE(fs::is_directory(folder / "a-folder"));
 }
 
+std::string TempName(int slot) { return ".x-y.txt.array-save-load-tmp" + std::to_string(slot); }
+
+// A temporary file as a live save holds it: open without sharing.
+class HeldFile {
+public:
+    explicit HeldFile(const fs::path& path)
+        : handle_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)) {}
+    ~HeldFile() {
+        if (Held()) ::CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
 // Temporary files that a dead save left go with the next save of the same
 // file; one a live save holds open, and other programs' files, stay.
 TEST_F(WindowsFilesTest, RemovesItsOwnDeadTempsAndNothingElse) {
-    const std::vector<std::string> dead = {".x-y.txt.array-save-load-tmp1", ".x-y.txt.array-save-load-tmp123456789"};
+    const int liveSlot = 5;
+    std::vector<std::string> dead;
+    for (int slot = 0; slot < 8; ++slot)
+        if (slot != liveSlot) dead.push_back(TempName(slot));
     const std::vector<std::string> others = {".x-y.txt.array-save-load-tmp12x",
+                                             ".x-y.txt.array-save-load-tmp1.bak",
+                                             ".x-y.txt.array-save-load-tmp8",
+                                             ".x-y.txt.array-save-load-tmp01",
+                                             ".x-y.txt.array-save-load-tmp123456789",
                                              ".x-y.txt.other-tmp1",
                                              ".z.txt.array-save-load-tmp1",
                                              "x-y.txt.array-save-load-tmp1"};
     for (const auto& name : dead) WriteBytes(folder / name, "left");
     for (const auto& name : others) WriteBytes(folder / name, "other");
-    const fs::path live = folder / ".x-y.txt.array-save-load-tmp77";
-    HANDLE held = ::CreateFileW(live.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Save(folder / "x-y.txt");
-    ::CloseHandle(held);
+    {
+        const HeldFile live(folder / TempName(liveSlot));
+        ASSERT_TRUE(live.Held());
+        Save(folder / "x-y.txt");
+    }
     EXPECT_TRUE(messageBox.calls.empty());
     for (const auto& name : dead) EXPECT_FALSE(fs::exists(folder / name)) << name;
-    for (const auto& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
-    EXPECT_TRUE(fs::exists(live));
+    for (const auto& name : others) EXPECT_EQ(ReadBytes(folder / name), "other") << name;
+    EXPECT_TRUE(fs::exists(folder / TempName(liveSlot)));
+}
+
+// Each temporary name is tried in turn: a save goes through whichever one
+// live saves leave free, and with all of them held it is refused before it
+// writes anything, so the old file stays whole and the held ones stay.
+TEST_F(WindowsFilesTest, TakesAnyFreeTempNameAndIsRefusedWhenAllAreHeld) {
+    const std::string saved = WithCrLf(FixtureBytes("saved-after-plot.txt"));
+    plot.Plot();
+    struct Case {
+        std::optional<int> freeSlot;
+        bool targetExists;
+    };
+    std::vector<Case> cases;
+    for (int slot = 0; slot < 8; ++slot) cases.push_back({slot, true});
+    cases.push_back({std::nullopt, true});
+    cases.push_back({std::nullopt, false});
+    for (const Case& c : cases) {
+        const std::string label =
+            (c.freeSlot ? "tmp" + std::to_string(*c.freeSlot) + " free" : std::string("all held")) +
+            (c.targetExists ? ", old file" : ", new file");
+        testfiles::TempFolder here;
+        const fs::path name = here / "x-y.txt";
+        if (c.targetExists) WriteBytes(name, "old");
+        messageBox.calls.clear();
+        {
+            std::vector<std::unique_ptr<HeldFile>> held;
+            for (int slot = 0; slot < 8; ++slot) {
+                if (slot == c.freeSlot) continue;
+                held.push_back(std::make_unique<HeldFile>(here / TempName(slot)));
+                ASSERT_TRUE(held.back()->Held()) << label;
+            }
+            Save(name);
+        }
+        if (c.freeSlot) {
+            EXPECT_TRUE(messageBox.calls.empty()) << label;
+            EXPECT_EQ(ReadBytes(name), saved) << label;
+            EXPECT_FALSE(fs::exists(here / TempName(*c.freeSlot))) << label;
+        } else {
+            EXPECT_EQ(Warnings(), std::vector<std::string>{"ファイルが開けませんでした。"}) << label;
+            if (c.targetExists)
+                EXPECT_EQ(ReadBytes(name), "old") << label;
+            else
+                EXPECT_FALSE(fs::exists(name)) << label;
+        }
+        EXPECT_EQ(here.Names().size(), (c.freeSlot || c.targetExists ? 1u : 0u) + (c.freeSlot ? 7u : 8u)) << label;
+    }
 }
 
 // While it is written, the new content opens for nobody else, not even for
