@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,14 +81,17 @@ ModalScript::Step ChooseFile(const QString& path) {
         }
         // Typed as a user types: into the focused field, which the dialog's
         // late selection of the previous file then leaves alone.
-        dialog->activateWindow();
-        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 500)) {
-            // A headless compositor activates no window: make the dialog
-            // Qt's active one, as a platform that can would.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            // A compositor activates a window only on the user's input, and a
+            // headless one never; asking it leaves a request that outlives
+            // the dialog. The dialog is made Qt's active window directly.
             QT_WARNING_PUSH
             QT_WARNING_DISABLE_DEPRECATED
             QApplication::setActiveWindow(dialog);
             QT_WARNING_POP
+        } else {
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         }
         edit->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(edit->hasFocus());
