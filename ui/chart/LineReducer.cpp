@@ -350,23 +350,13 @@ bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
         unread = None;
     };
     PointList::Hint afterAll;
-    // Where each column's first and last point now fall. The points at both
-    // ends of a column that may part are asked of memory at once, so that
-    // their reads wait for it together rather than one after another.
-    std::vector<std::pair<std::int64_t, std::int64_t>> spans(columns_.size());
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const Column& column = columns_[i];
-        spans[i] = {ColumnOf(mapper, column.points.head.first.point.x),
-                    ColumnOf(mapper, column.points.head.last.point.x)};
-        if (spans[i].first == spans[i].second) continue;
-        points.Prefetch(column.start, column.leaf);
-        if (i + 1 < columns_.size()) points.Prefetch(columns_[i + 1].start - 1, columns_[i + 1].leaf);
-    }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         Rebase(column);
         const std::size_t end = i + 1 < columns_.size() ? columns_[i + 1].start : covered_;
-        const auto [first, last] = spans[i];
+        // Where the column's first and last point now fall.
+        const std::int64_t first = ColumnOf(mapper, column.points.head.first.point.x);
+        const std::int64_t last = ColumnOf(mapper, column.points.head.last.point.x);
         if (first == last) {
             readUnread(column.start);
             column.index = first;

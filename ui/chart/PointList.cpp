@@ -5,8 +5,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "ui/chart/Slabs.h"
-
 namespace chart {
 
 namespace {
@@ -69,8 +67,6 @@ std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
     return tail;
 }
 
-constexpr std::size_t CacheLine = 64;  // bytes
-
 // Leaves grow by this many points at a time, so that a leaf filled by
 // insertions in the middle holds little unused room; one filled by appends
 // at the end of the list takes its whole capacity at once.
@@ -88,60 +84,7 @@ std::size_t RoomFor(std::size_t points) {
     return std::min(PointList::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
 }
 
-// Never destroyed, so that a list held by another static object may still
-// give its nodes back at exit.
-Slabs& NodeSlabs(std::size_t nodeSize) {
-    static Slabs& slabs = *new Slabs(nodeSize);
-    return slabs;
-}
-
-Slabs& EntrySlabs(std::size_t entriesSize) {
-    static Slabs& slabs = *new Slabs(entriesSize);
-    return slabs;
-}
-
 }  // namespace
-
-void* PointList::Node::operator new(std::size_t size) {
-    if (size != sizeof(Node)) return ::operator new(size);
-    return NodeSlabs(sizeof(Node)).Allocate();
-}
-
-void PointList::Node::operator delete(void* node, std::size_t size) noexcept {
-    if (size != sizeof(Node)) return ::operator delete(node);
-    NodeSlabs(sizeof(Node)).Free(node);
-}
-
-PointList::Child* PointList::EntryAllocator::allocate(std::size_t count) {
-    if (count != Fanout + 1) return static_cast<Child*>(::operator new(count * sizeof(Child)));
-    return static_cast<Child*>(EntrySlabs(count * sizeof(Child)).Allocate());
-}
-
-void PointList::EntryAllocator::deallocate(Child* entries, std::size_t count) noexcept {
-    if (count != Fanout + 1) return ::operator delete(entries);
-    EntrySlabs(count * sizeof(Child)).Free(entries);
-}
-
-void PointList::Child::PrefetchInner() const {
-    __builtin_prefetch(node.get());
-    const auto* entries = static_cast<const char*>(contents);
-    for (std::size_t byte = 0; byte < Fanout * sizeof(Child); byte += CacheLine) __builtin_prefetch(entries + byte);
-}
-
-void PointList::Child::PrefetchLeaf(double x, double lowX) const {
-    __builtin_prefetch(node.get());
-    if (count == 0) return;
-    const auto* points = static_cast<const Point*>(contents);
-    // Where the leaf's search starts among its settled points (see
-    // LeafUpperBound), taking half the most there can be as pending; and
-    // the last of its pending points, at the end.
-    const double share = (x - lowX) / (lastX - lowX);
-    if (share >= 0.0 && share < 1.0) {
-        const std::size_t settled = count - std::min(count - 1, MaxPending / 2);
-        __builtin_prefetch(points + static_cast<std::size_t>(share * static_cast<double>(settled - 1)));
-    }
-    __builtin_prefetch(points + count - 1);
-}
 
 PointList::PointList() = default;
 PointList::~PointList() = default;
@@ -164,12 +107,6 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
         if (!atEnd) {
             child = std::min(
                 child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
-            const bool aboveLeaves = path_.size() + 1 == height_;
-            const double lowX = child > 0 ? children[child - 1].lastX : lastXBefore != nullptr ? *lastXBefore : x;
-            if (aboveLeaves)
-                children[child].PrefetchLeaf(x, lowX);
-            else
-                children[child].PrefetchInner();
         }
         for (std::size_t c = 0; c < child; ++c) position += children[c].count;
         if (child > 0) lastXBefore = &children[child - 1].lastX;
@@ -181,7 +118,6 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     std::size_t pendingOffset = 0;
     if (!atEnd) {
         const std::size_t settled = node->points.size() - node->pending;
-        if (node->pending > 0) __builtin_prefetch(node->points.data() + settled);
         // The ends of its X come from the nodes, already read: the leaf's
         // first and last points would each be a miss of the cache.
         const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
@@ -513,10 +449,6 @@ std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::s
         hint->layout_ = layout_;
     }
     return {leaf->points.data(), leaf->points.size()};
-}
-
-void PointList::Prefetch(std::size_t position, const Hint& hint) const {
-    if (hint.Holds(position, layout_)) __builtin_prefetch(hint.points_ + (position - hint.start_));
 }
 
 PointList::Point PointList::At(std::size_t position) const {

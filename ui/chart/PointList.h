@@ -112,10 +112,6 @@ public:
         }
     }
 
-    // Asks the cache for the point at `position` when `hint` still knows its
-    // leaf, so that visits of many far-apart points wait for memory together.
-    void Prefetch(std::size_t position, const Hint& hint) const;
-
     // What reading for drawing has looked at so far: points read one by one
     // and summaries read, also to bring summaries up to date.
     struct Reads {
@@ -157,27 +153,14 @@ private:
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Child;
-    // Entries come Fanout + 1 at a time, as every inner node keeps room for
-    // them, from slabs of their own, like the nodes.
-    struct EntryAllocator {
-        using value_type = Child;
-        template <typename Other>
-        struct rebind {
-            using other = EntryAllocator;
-        };
-        static Child* allocate(std::size_t count);
-        static void deallocate(Child* entries, std::size_t count) noexcept;
-        bool operator==(const EntryAllocator&) const = default;
-    };
     struct Node {
         bool leaf = true;
         mutable bool dirty = true;
         mutable std::uint8_t cleanBlocks = 0;  // leading block summaries that are up to date
         mutable std::uint8_t pending = 0;      // points at the end of `points` still to be merged in
-        // What the way down reads comes first, in the node's first cache line.
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
-        std::vector<Child, EntryAllocator> children;    // inner nodes
+        std::vector<Child> children;                    // inner nodes
         mutable std::vector<Point> points;              // leaves; merged with the pending on first read
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
@@ -188,35 +171,20 @@ private:
         void KeepCleanBlocks(std::size_t atMost) const {
             cleanBlocks = static_cast<std::uint8_t>(std::min<std::size_t>(cleanBlocks, atMost));
         }
-
-        // Nodes come from slabs of their own, so that the summaries a repaint
-        // reads lie together instead of each beside a leaf's points.
-        static void* operator new(std::size_t size);
-        static void operator delete(void* node, std::size_t size) noexcept;
     };
     // A child as its parent sees it: its count and last X kept beside its
     // pointer, so that the way down reads one array per level instead of a
-    // cache line of every child, which lie apart in memory; and where its
-    // own entries or points lie, so that the way down can ask for them
-    // together with the child instead of after it.
+    // cache line of every child, which lie apart in memory.
     struct Child {
         std::unique_ptr<Node> node;
         std::size_t count = 0;
         double lastX = 0.0;
-        const void* contents = nullptr;  // only ever read ahead of use: never wrong, at worst slow
 
         explicit Child(std::unique_ptr<Node> child) : node(std::move(child)) { Sync(); }
         void Sync() {
             count = node->count;
             lastX = node->lastX;
-            contents = node->leaf ? static_cast<const void*>(node->points.data()) : node->children.data();
         }
-        // Asks the cache for what the way down reads of this child next: of
-        // an inner node, its entries; of a leaf, where the search for `x`
-        // starts among its points, whose X lie above `lowX`, and where its
-        // pending points lie.
-        void PrefetchInner() const;
-        void PrefetchLeaf(double x, double lowX) const;
     };
     struct Step {
         Node* node;
