@@ -93,129 +93,130 @@ std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
 
 std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor color) {
     if (!root_) root_ = std::make_unique<Node>();
-    path_.clear();
-    Node* node = root_.get();
-    std::size_t position = 0;
-    const bool atEnd = node->count == 0 || !(x < node->lastX);
+    const bool atEnd = root_->count == 0 || !(x < root_->lastX);
     if (!atEnd) ++layout_;
-    // The X of the last point before the node reached, known once the way
-    // down has turned right of a first child: the leaf's X lie above it.
-    const double* lastXBefore = nullptr;
-    while (!node->leaf) {
-        const auto& children = node->children;
-        std::size_t child = children.size() - 1;
-        if (!atEnd) {
-            child = std::min(
-                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
-        }
-        for (std::size_t c = 0; c < child; ++c) position += children[c].count;
-        if (child > 0) lastXBefore = &children[child - 1].lastX;
-        path_.push_back({node, child});
-        node = children[child].node.get();
-    }
-    // Where the point goes among the leaf's settled points, and among its pending ones.
-    std::size_t settledOffset = node->points.size();
-    std::size_t pendingOffset = 0;
-    if (!atEnd) {
-        const std::size_t settled = node->points.size() - node->pending;
-        // The ends of its X come from the nodes, already read: the leaf's
-        // first and last points would each be a miss of the cache.
-        const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
-        settledOffset = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
-        pendingOffset =
-            UpperBound(settled, node->points.size(), x, [node](std::size_t i) { return node->points[i].x; }) - settled;
-    }
-    std::size_t offset = settledOffset + pendingOffset;
-    // At the front of a leaf is also at the end of the one before: fill that first.
-    if (offset == 0 && !path_.empty() && path_.back().child > 0) {
-        Node& before = *path_.back().node->children[path_.back().child - 1].node;
-        if (before.points.size() < LeafCapacity) {
-            --path_.back().child;
-            position -= before.count;
-            node = &before;
-            offset = before.points.size();
-        }
-    }
-    position += offset;
-
-    for (const Step& step : path_) {
+    Path path = Descend(x, atEnd);
+    std::size_t position = path.Offset();
+    for (std::size_t level = 0; level < path.depth; ++level) {
+        const Step& step = path.steps[level];
+        for (std::size_t c = 0; c < step.child; ++c) position += step.node->children[c].count;
         ++step.node->count;
         step.node->dirty = true;
     }
     if (std::isnan(x)) xOrdered_ = false;
     if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
 
-    // A plain point inside a leaf waits with the pending ones, in the spare
-    // room, grown once for many points where there is none.
-    const bool plain = label.empty() && color == core::NoPointColor && !node->extras;
-    if (!atEnd && xOrdered_ && plain && offset < node->points.size() && node->pending < MaxPending &&
-        node->points.size() < LeafCapacity) {
-        PutPending(*node, settledOffset, pendingOffset, Point{x, y});
-        SyncPath(path_.size());
+    const Point point{x, y};
+    const bool plain = label.empty() && color == core::NoPointColor;
+    if (!atEnd && xOrdered_ && plain && WaitAmongPending(path, point)) {
+        SyncPath(path, path.depth);
         return position;
     }
-    Settle(*node);
-    // A full leaf passes a few of its last points on to the next leaf, or
-    // its first ones back to the leaf before, when that has room, so leaves
-    // split only once their neighbours are full too.
-    const auto neighbourWithRoom = [this](bool after) -> Node* {
-        const Step& step = path_.back();
-        if (after ? step.child + 1 == step.node->children.size() : step.child == 0) return nullptr;
-        Node& leaf = *step.node->children[after ? step.child + 1 : step.child - 1].node;
-        return leaf.points.size() < LeafCapacity && !leaf.extras ? &leaf : nullptr;
-    };
-    if (node->points.size() == LeafCapacity && !node->extras && !path_.empty()) {
-        if (Node* const next = neighbourWithRoom(true)) {
-            if (offset == node->points.size()) {
-                ++path_.back().child;
-                node = next;
-                offset = 0;
-            } else {
-                PassOn(*node,
-                       *next,
-                       std::min({LeafCapacity - next->points.size(), node->points.size() - offset, GrowthStep}));
-                path_.back().node->children[path_.back().child + 1].Sync();
-            }
-        }
-    }
-    if (node->points.size() == LeafCapacity && !node->extras && !atEnd && offset > 0 && !path_.empty()) {
-        if (Node* const before = neighbourWithRoom(false)) {
-            const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
-            PassBack(*node, *before, count);
-            path_.back().node->children[path_.back().child - 1].Sync();
-            offset -= count;
-        }
-    }
-    const Point point{x, y};
-    const bool atLeafEnd = offset == node->points.size();
-    const bool leafFull = node->points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
-    std::unique_ptr<Node> added;  // a new leaf beside this one
-    bool addedAfter = true;
-    if (!leafFull) {
-        PutIntoLeaf(*node, offset, point, label, color, atEnd);
-    } else if (atLeafEnd || offset == 0) {
-        // A full leaf stays whole: the point starts a leaf of its own beside it.
-        added = std::make_unique<Node>();
-        PutIntoLeaf(*added, 0, point, label, color, atEnd);
-        addedAfter = atLeafEnd;
-    } else {
-        // Split where the point goes, so that neither part is left with room
-        // it will never use; the point ends the first part.
-        added = SplitLeaf(*node, offset);
-        PutIntoLeaf(*node, offset, point, label, color, false);
-    }
-    SyncPath(path_.size());
-    if (!added) return position;
-    if (path_.empty()) {
-        auto root = NewInner();
-        root->count = root_->count + added->count;
-        root->children.emplace_back(std::move(root_));
-        root_ = std::move(root);
-        ++height_;
-        path_.push_back({root_.get(), 0});
-    }
-    AddChild(path_.size() - 1, path_.back().child + (addedAfter ? 1 : 0), std::move(added));
+    Settle(*path.leaf);
+    MakeRoom(path, atEnd);
+    auto [added, after] = PlaceOrSplit(path, point, label, color, atEnd);
+    SyncPath(path, path.depth);
+    if (added) AddSibling(path, path.depth, std::move(added), after);
     return position;
+}
+
+PointList::Path PointList::Descend(double x, bool atEnd) {
+    Path path;
+    Node* node = root_.get();
+    // The X of the last point before the node reached, known once the way
+    // down has turned right of a first child: the leaf's X lie above it.
+    const double* lastXBefore = nullptr;
+    while (!node->leaf) {
+        const auto& children = node->children;
+        std::size_t child = children.size() - 1;
+        if (!atEnd)
+            child = std::min(
+                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
+        if (child > 0) lastXBefore = &children[child - 1].lastX;
+        path.steps[path.depth++] = {node, child};
+        node = children[child].node.get();
+    }
+    path.leaf = node;
+    path.settled = node->points.size();
+    if (!atEnd) {
+        const std::size_t settled = node->points.size() - node->pending;
+        // The ends of its X come from the nodes, already read: the leaf's
+        // first and last points would each be a miss of the cache.
+        const double low = lastXBefore != nullptr ? *lastXBefore : node->points.front().x;
+        path.settled = LeafUpperBound({node->points.data(), settled}, x, low, node->lastX);
+        path.pending =
+            UpperBound(settled, node->points.size(), x, [node](std::size_t i) { return node->points[i].x; }) - settled;
+    }
+    // At the front of a leaf is also at the end of the one before: fill that first.
+    if (path.Offset() == 0 && path.depth > 0 && path.Last().child > 0) {
+        Node& before = *path.Last().node->children[path.Last().child - 1].node;
+        if (before.points.size() < LeafCapacity) {
+            --path.Last().child;
+            path.MoveTo(before, before.points.size());
+        }
+    }
+    return path;
+}
+
+bool PointList::WaitAmongPending(Path& path, const Point& point) {
+    Node& leaf = *path.leaf;
+    if (leaf.extras || path.Offset() >= leaf.points.size() || leaf.pending >= MaxPending ||
+        leaf.points.size() >= LeafCapacity)
+        return false;
+    PutPending(leaf, path.settled, path.pending, point);
+    return true;
+}
+
+void PointList::MakeRoom(Path& path, bool atEnd) {
+    Node& leaf = *path.leaf;
+    if (leaf.points.size() < LeafCapacity || leaf.extras || path.depth == 0) return;
+    Step& step = path.Last();
+    auto& siblings = step.node->children;
+    const auto withRoom = [](Node& neighbour) {
+        return neighbour.points.size() < LeafCapacity && !neighbour.extras ? &neighbour : nullptr;
+    };
+    std::size_t offset = path.Offset();
+    Node* const next = step.child + 1 < siblings.size() ? withRoom(*siblings[step.child + 1].node) : nullptr;
+    if (next != nullptr) {
+        if (offset == leaf.points.size()) {
+            // At the end of a full leaf is also at the front of the next.
+            ++step.child;
+            path.MoveTo(*next, 0);
+            return;
+        }
+        PassOn(leaf, *next, std::min({LeafCapacity - next->points.size(), leaf.points.size() - offset, GrowthStep}));
+        siblings[step.child + 1].Sync();
+    }
+    if (leaf.points.size() < LeafCapacity || atEnd || offset == 0) return;
+    if (Node* const before = step.child > 0 ? withRoom(*siblings[step.child - 1].node) : nullptr) {
+        const std::size_t count = std::min({LeafCapacity - before->points.size(), offset, GrowthStep});
+        PassBack(leaf, *before, count);
+        siblings[step.child - 1].Sync();
+        offset -= count;
+    }
+    path.MoveTo(leaf, offset);
+}
+
+std::pair<std::unique_ptr<PointList::Node>, bool> PointList::PlaceOrSplit(
+    Path& path, const Point& point, const std::string& label, core::TColor color, bool atEnd) {
+    Node& leaf = *path.leaf;
+    const std::size_t offset = path.Offset();
+    const bool full = leaf.points.size() >= (atEnd ? LeafCapacity - AppendRoom : LeafCapacity);
+    if (!full) {
+        PutIntoLeaf(leaf, offset, point, label, color, atEnd);
+        return {nullptr, true};
+    }
+    if (offset == leaf.points.size() || offset == 0) {
+        // A full leaf stays whole: the point starts a leaf of its own beside it.
+        auto added = std::make_unique<Node>();
+        PutIntoLeaf(*added, 0, point, label, color, atEnd);
+        return {std::move(added), offset != 0};
+    }
+    // Split where the point goes, so that neither part is left with room
+    // it will never use; the point ends the first part.
+    auto upper = SplitLeaf(leaf, offset);
+    PutIntoLeaf(leaf, offset, point, label, color, false);
+    return {std::move(upper), true};
 }
 
 std::unique_ptr<PointList::Node> PointList::NewInner() {
@@ -225,10 +226,10 @@ std::unique_ptr<PointList::Node> PointList::NewInner() {
     return node;
 }
 
-void PointList::SyncPath(std::size_t levels) {
+void PointList::SyncPath(Path& path, std::size_t levels) {
     for (std::size_t level = levels; level-- > 0;) {
-        Node& node = *path_[level].node;
-        node.children[path_[level].child].Sync();
+        Node& node = *path.steps[level].node;
+        node.children[path.steps[level].child].Sync();
         node.lastX = node.children.back().lastX;
     }
 }
@@ -328,47 +329,44 @@ std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t of
     return upper;
 }
 
-// Puts `child` at `index` among the children of the node at `depth` of the
-// path, splitting full nodes on the way up.
-void PointList::AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child) {
-    Node& parent = *path_[depth].node;
-    parent.children.emplace(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
-    parent.dirty = true;
-    if (parent.children.size() <= Fanout) {
-        SyncPath(depth + 1);  // a new last child moves the last X
+void PointList::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after) {
+    if (level == 0) {
+        GrowRoot(std::move(sibling), after);
         return;
     }
-
+    const Step& step = path.steps[level - 1];
+    Node& parent = *step.node;
+    parent.children.emplace(parent.children.begin() + static_cast<std::ptrdiff_t>(step.child + (after ? 1 : 0)),
+                            std::move(sibling));
+    parent.dirty = true;
+    if (parent.children.size() <= Fanout) {
+        SyncPath(path, level);  // a new last child moves the last X
+        return;
+    }
     auto upper = NewInner();
     const auto half = parent.children.begin() + static_cast<std::ptrdiff_t>(parent.children.size() / 2);
     upper->children.assign(std::make_move_iterator(half), std::make_move_iterator(parent.children.end()));
     parent.children.erase(half, parent.children.end());
-    const auto total = [](const Node& node) {
-        std::size_t count = 0;
-        for (const Child& c : node.children) count += c.count;
-        return count;
-    };
-    parent.count = total(parent);
-    upper->count = total(*upper);
-    parent.lastX = parent.children.back().lastX;
-    upper->lastX = upper->children.back().lastX;
-    if (depth == 0) {
-        auto root = NewInner();
-        root->count = parent.count + upper->count;
-        root->lastX = upper->lastX;
-        root->children.emplace_back(std::move(root_));
-        root->children.emplace_back(std::move(upper));
-        root_ = std::move(root);
-        ++height_;
-        return;
+    for (Node* node : {&parent, upper.get()}) {
+        node->count = 0;
+        for (const Child& c : node->children) node->count += c.count;
+        node->lastX = node->children.back().lastX;
     }
-    path_[depth - 1].node->children[path_[depth - 1].child].Sync();
-    AddChild(depth - 1, path_[depth - 1].child + 1, std::move(upper));
+    if (level > 1) path.steps[level - 2].node->children[path.steps[level - 2].child].Sync();
+    AddSibling(path, level - 1, std::move(upper), true);
+}
+
+void PointList::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
+    auto root = NewInner();
+    root->children.emplace_back(after ? std::move(root_) : std::move(sibling));
+    root->children.emplace_back(after ? std::move(sibling) : std::move(root_));
+    root->count = root->children[0].count + root->children[1].count;
+    root->lastX = root->children[1].lastX;
+    root_ = std::move(root);
 }
 
 void PointList::Clear() {
     root_.reset();
-    height_ = 0;
     ++layout_;
     xOrdered_ = true;
     bounds_ = Bounds{};
@@ -539,7 +537,7 @@ std::size_t PointList::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    return sizeof(PointList) + path_.capacity() * sizeof(Step) + (root_ ? held(held, *root_) : 0);
+    return sizeof(PointList) + (root_ ? held(held, *root_) : 0);
 }
 
 void PointList::Bounds::Include(const Bounds& other) {

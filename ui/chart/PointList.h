@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Series.h"
@@ -190,6 +191,28 @@ private:
         Node* node;
         std::size_t child;
     };
+    // Every inner node but the root holds at least Fanout / 2 children, as
+    // nodes split in halves and never shrink, so no list of up to SIZE_MAX
+    // points is deeper than this.
+    static constexpr std::size_t MaxDepth = 24;
+    // The way down to the leaf a new point goes into, root first, and where
+    // in that leaf it goes: `settled` of its points before it, and
+    // `pending` of its pending points.
+    struct Path {
+        std::array<Step, MaxDepth> steps{};
+        std::size_t depth = 0;
+        Node* leaf = nullptr;
+        std::size_t settled = 0;
+        std::size_t pending = 0;
+
+        Step& Last() { return steps[depth - 1]; }
+        std::size_t Offset() const { return settled + pending; }
+        void MoveTo(Node& other, std::size_t offset) {
+            leaf = &other;
+            settled = offset;
+            pending = 0;
+        }
+    };
     enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
 
     void Refresh(const Node& node) const;
@@ -266,6 +289,23 @@ private:
     const Node* Locate(std::size_t position, std::size_t& offset) const;
     // The points of the leaf that holds `position`, and its offset there.
     std::span<const Point> LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const;
+    // The steps of an insertion.
+    // Finds the leaf and the place in it; the list's end when `atEnd`.
+    Path Descend(double x, bool atEnd);
+    // Puts a plain point among the leaf's pending points when it has room
+    // for them; false when the point must go in at once.
+    static bool WaitAmongPending(Path& path, const Point& point);
+    // A full leaf passes a few of its points to a neighbour with room.
+    static void MakeRoom(Path& path, bool atEnd);
+    // Puts the point into the leaf, or a new leaf beside it, or splits the
+    // leaf; returns the new leaf, if any, and whether it follows.
+    std::pair<std::unique_ptr<Node>, bool> PlaceOrSplit(
+        Path& path, const Point& point, const std::string& label, core::TColor color, bool atEnd);
+    // Puts `sibling` beside the node the path reaches after `level` steps
+    // (0: the root), after it or before, splitting full nodes on the way up.
+    void AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after);
+    void GrowRoot(std::unique_ptr<Node> sibling, bool after);
+
     // Puts `point` among a leaf's pending points, `settledOffset` among the
     // settled ones and `pendingOffset` among the pending; the leaf is not full.
     static void PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point);
@@ -275,18 +315,15 @@ private:
                      const std::string& label,
                      core::TColor color,
                      bool atListEnd);
-    std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
+    static std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     static void PassBack(Node& leaf, Node& before, std::size_t count);
-    void AddChild(std::size_t depth, std::size_t index, std::unique_ptr<Node> child);
     static std::unique_ptr<Node> NewInner();
-    // Brings the entries the top `levels` steps of the path went down, and
+    // Brings the entries the first `levels` steps of the path went down, and
     // their nodes' last X, up to date with the nodes below, bottom first.
-    void SyncPath(std::size_t levels);
+    static void SyncPath(Path& path, std::size_t levels);
 
     std::unique_ptr<Node> root_;
-    std::size_t height_ = 0;  // inner levels above the leaves, all of them equally deep
-    std::vector<Step> path_;  // of the insertion under way, root first
     // Changes whenever points may have moved in memory or to other
     // positions: on every insertion but those at the end into room already
     // there, and on Clear.
