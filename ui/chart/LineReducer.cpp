@@ -28,13 +28,15 @@ struct Mapper {
     QPointF Map(const PointList::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
 };
 
-// Collects polylines, starting a new one after each break.
+// Collects polylines, starting a new one after each break. A point on the
+// spot of the one before is left out: a painter leaves out the last pixel
+// of a polyline that ends on the spot it already reached.
 class LineBuilder {
 public:
     void Add(const QPointF& pixel) {
         if (lines_.empty() || broken_) lines_.emplace_back();
         broken_ = false;
-        lines_.back().append(pixel);
+        if (lines_.back().isEmpty() || lines_.back().back() != pixel) lines_.back().append(pixel);
     }
     void Break() { broken_ = true; }
     Polylines Take() { return std::move(lines_); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/chart/ChartColors.h"
+#include "ui/chart/ChartLayout.h"
 #include "ui/chart/LineRaster.h"
 #include "ui/chart/LineReducer.h"
 #include "ui/chart/TChart.h"
@@ -99,6 +100,62 @@ TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
     EXPECT_GT(greenColumns, 250);
     // y = 2x reaches the top of the plot, y = x only its middle.
     EXPECT_LT(greenTop + 100, redTop);
+}
+
+Polylines FullPolylines(const PointList& points, const PixelMapping& mapping);
+
+// What a press of 実行 adds: X = 1 ... 100, red Y = X, green Y = 2X.
+void PressPlot(ChartWithTwoSeries& chart) {
+    for (int i = 1; i <= 100; ++i) {
+        chart.red->AddXY(i, i, "", core::NoPointColor);
+        chart.green->AddXY(i, 2 * i, "", core::NoPointColor);
+    }
+}
+
+// The chart's picture drawn another way: its backdrop (the chart's own,
+// with both lines made invisible), then a line from every point to the next
+// with QPainter, one segment at a time, mapped as the chart lays out its
+// plot, each series in its colour. A point on the spot of the one before
+// adds nothing to the line.
+QImage EveryPointPainted(ChartWithTwoSeries& chart) {
+    const QColor red = chart.red->SeriesColor(), green = chart.green->SeriesColor();
+    chart.red->SetSeriesColor(Qt::transparent);
+    chart.green->SetSeriesColor(Qt::transparent);
+    QImage image = chart.Grab();
+    chart.red->SetSeriesColor(red);
+    chart.green->SetSeriesColor(green);
+    PointList::Bounds bounds = chart.red->Points().FiniteBounds();
+    bounds.Include(chart.green->Points().FiniteBounds());
+    const ChartLook look{
+        chart.chart.Title(), chart.chart.font(), chart.chart.AxisFont(), {}, {}, colors::InkFor(chart.chart.palette())};
+    const ChartLayout layout = LayOut(chart.chart.size(),
+                                      look,
+                                      AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                                      AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    QPainter painter(&image);
+    painter.setClipRect(layout.plot.adjusted(0, 0, 2, 2));
+    for (TFastLineSeries* series : {chart.red, chart.green}) {
+        painter.setPen(QPen(series->SeriesColor(), colors::LineWidth));
+        const Polylines lines = FullPolylines(series->Points(), layout.mapping);
+        for (const QPolygonF& line : lines) {
+            if (line.size() == 1) painter.drawPoint(line[0]);
+            for (qsizetype i = 1; i < line.size(); ++i)
+                if (line[i] != line[i - 1]) painter.drawLine(line[i - 1], line[i]);
+        }
+    }
+    return image;
+}
+
+// Pressing 実行 again adds the same points again: the picture stays the one
+// of every point drawn, the last pixel of each line included.
+TEST(ChartPicture, EveryPlotPressDrawsEveryPoint) {
+    ChartWithTwoSeries chart;
+    for (int presses = 1; presses <= 3; ++presses) {
+        PressPlot(chart);
+        const QImage image = chart.Grab();
+        SavePicture(image, "presses-" + std::to_string(presses));
+        EXPECT_EQ(image, EveryPointPainted(chart)) << presses << " presses";
+    }
 }
 
 TEST(ChartPicture, PointAddedWithSmallerXIsDrawnInXOrder) {
