@@ -94,7 +94,7 @@ std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
 std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor color) {
     if (!root_) root_ = std::make_unique<Node>();
     const bool atEnd = root_->count == 0 || !(x < root_->lastX);
-    if (!atEnd) ++layout_;
+    if (!atEnd) ++pointMoves_;
     Path path = Descend(x, atEnd);
     std::size_t position = path.Offset();
     for (std::size_t level = 0; level < path.depth; ++level) {
@@ -254,7 +254,7 @@ void PointList::PutIntoLeaf(
     Settle(leaf);
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
-        ++layout_;  // the points move
+        ++pointMoves_;
         points.reserve(atListEnd ? LeafCapacity : RoomFor(points.size() + 1));
     }
     InsertAt(points, offset, point);
@@ -367,7 +367,7 @@ void PointList::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
 
 void PointList::Clear() {
     root_.reset();
-    ++layout_;
+    ++pointMoves_;
     xOrdered_ = true;
     bounds_ = Bounds{};
 }
@@ -435,7 +435,7 @@ void PointList::Settle(const Node& leaf, std::size_t room) {
 }
 
 std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
-    if (hint != nullptr && hint->Holds(position, layout_)) {
+    if (hint != nullptr && hint->Holds(position, pointMoves_)) {
         offset = position - hint->start_;
         return {hint->points_, hint->count_};
     }
@@ -444,7 +444,7 @@ std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::s
         hint->points_ = leaf->points.data();
         hint->count_ = leaf->points.size();
         hint->start_ = position - offset;
-        hint->layout_ = layout_;
+        hint->pointMoves_ = pointMoves_;
     }
     return {leaf->points.data(), leaf->points.size()};
 }
@@ -480,8 +480,8 @@ PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& su
     return compact;
 }
 
-template struct PointList::Compact<std::uint8_t>;
-template struct PointList::Compact<std::uint16_t>;
+template struct PointList::Compact<PointList::BlockOffset>;
+template struct PointList::Compact<PointList::LeafOffset>;
 
 void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
     const std::size_t begin = block * SubBlock;
@@ -499,10 +499,10 @@ void PointList::Refresh(const Node& node) const {
         Settle(node);
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
-        node.cleanBlocks = static_cast<std::uint8_t>(blocks);
+        node.cleanBlocks = static_cast<SmallCount>(blocks);
         reads_.summaries += blocks;
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
-        node.leafSummary.offsets = Compact<std::uint16_t>::Of(summary);
+        node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
         node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
     } else {

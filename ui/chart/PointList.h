@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,16 +74,27 @@ public:
     }
 
     // Where a visit last found its leaf, so that the next visit near it
-    // needs no descent while only appends at the end changed the list.
+    // needs no descent. It points into the leaf's points, and holds while
+    // the list's count of point moves is what it was when it was taken.
+    // Points move, and the count changes, on:
+    // - an insertion anywhere but at the end of the list: the points after
+    //   it move on by one position, and within and between leaves (merged
+    //   from the pending ones, passed to a neighbour, split off);
+    // - an insertion at the end when the last leaf has no room left: its
+    //   points move to a larger block of memory;
+    // - Clear.
+    // Nothing else moves a point: reading merges only pending points, which
+    // an insertion that changed the count put there; an append into room
+    // already there leaves every point where it was.
     class Hint {
         friend class PointList;
-        const Point* points_ = nullptr;  // of the leaf, which keeps them in place
+        const Point* points_ = nullptr;  // of the leaf
         std::size_t count_ = 0;          // then; only the last leaf grows
         std::size_t start_ = 0;          // the position of the leaf's first point
-        std::uint64_t layout_ = 0;
+        std::uint64_t pointMoves_ = 0;
 
-        bool Holds(std::size_t position, std::uint64_t layout) const {
-            return layout_ == layout && position >= start_ && position - start_ < count_;
+        bool Holds(std::size_t position, std::uint64_t pointMoves) const {
+            return pointMoves_ == pointMoves && position >= start_ && position - start_ < count_;
         }
     };
 
@@ -129,6 +141,12 @@ public:
     static constexpr std::size_t MaxPending = 32;
 
 private:
+    // Offsets within a block and within a leaf, and counts of a leaf's
+    // blocks and pending points: small, as every leaf keeps them.
+    using BlockOffset = std::uint8_t;
+    using LeafOffset = std::uint16_t;
+    using SmallCount = std::uint8_t;
+
     // A summary of the points of one leaf, as offsets from `Offset` on:
     // kept small because every leaf has them.
     template <typename Offset>
@@ -141,12 +159,12 @@ private:
         template <typename PointAt>
         PointSummary Expand(std::size_t count, PointAt&& pointAt) const;
     };
-    using BlockSummary = Compact<std::uint8_t>;
+    using BlockSummary = Compact<BlockOffset>;
     // A leaf's summary also keeps the points of its first piece: drawing
     // reads many leaves' summaries, and their points would each be a miss of
     // the cache. Those after a break, rare, are read from the leaf.
     struct LeafSummary {
-        Compact<std::uint16_t> offsets{};
+        Compact<LeafOffset> offsets{};
         std::array<ChartPoint, 4> head{};
     };
     struct Extras {
@@ -157,8 +175,8 @@ private:
     struct Node {
         bool leaf = true;
         mutable bool dirty = true;
-        mutable std::uint8_t cleanBlocks = 0;  // leading block summaries that are up to date
-        mutable std::uint8_t pending = 0;      // points at the end of `points` still to be merged in
+        mutable SmallCount cleanBlocks = 0;  // leading block summaries that are up to date
+        mutable SmallCount pending = 0;      // points at the end of `points` still to be merged in
         std::size_t count = 0;
         double lastX = 0.0;                             // X of its last point
         std::vector<Child> children;                    // inner nodes
@@ -170,9 +188,15 @@ private:
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
-            cleanBlocks = static_cast<std::uint8_t>(std::min<std::size_t>(cleanBlocks, atMost));
+            cleanBlocks = static_cast<SmallCount>(std::min<std::size_t>(cleanBlocks, atMost));
         }
     };
+    static_assert(LeafCapacity % SubBlock == 0, "a leaf holds whole blocks");
+    static_assert(SubBlock - 1 <= std::numeric_limits<BlockOffset>::max(), "block summaries hold offsets in a block");
+    static_assert(LeafCapacity - 1 <= std::numeric_limits<LeafOffset>::max(), "leaf summaries hold offsets in a leaf");
+    static_assert(LeafCapacity / SubBlock <= std::numeric_limits<SmallCount>::max(), "a leaf counts its blocks");
+    static_assert(MaxPending <= std::numeric_limits<SmallCount>::max(), "a leaf counts its pending points");
+    static_assert(MaxPending < LeafCapacity, "pending points wait in a leaf's room");
     // A child as its parent sees it: its count and last X kept beside its
     // pointer, so that the way down reads one array per level instead of a
     // cache line of every child, which lie apart in memory.
@@ -324,10 +348,8 @@ private:
     static void SyncPath(Path& path, std::size_t levels);
 
     std::unique_ptr<Node> root_;
-    // Changes whenever points may have moved in memory or to other
-    // positions: on every insertion but those at the end into room already
-    // there, and on Clear.
-    std::uint64_t layout_ = 1;
+    // How often points may have moved, as Hint tells.
+    std::uint64_t pointMoves_ = 1;
     // Pending points are merged in by X, which only holds while every X is
     // ordered: not once some X is NaN.
     bool xOrdered_ = true;
