@@ -21,7 +21,7 @@ QString LineDescription(const TFastLineSeries& series) {
     QString text = ColorName(series.SeriesColor()) + QStringLiteral("線: ");
     if (series.Count() == 0) return text + QStringLiteral("点なし");
     text += QStringLiteral("%1 点").arg(series.Count());
-    const PointList::Bounds& bounds = series.Points().FiniteBounds();
+    const PointTree::Bounds& bounds = series.Points().FiniteBounds();
     if (!bounds.any) return text + QStringLiteral("、有限の値なし");
     return text + QStringLiteral("、X ") + Range(bounds.minX, bounds.maxX) + QStringLiteral("、Y ") +
            Range(bounds.minY, bounds.maxY);

@@ -10,7 +10,7 @@
 
 #include "ui/chart/AxisScale.h"
 #include "ui/chart/ChartColors.h"
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 
 namespace chart {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 
 namespace chart {
 

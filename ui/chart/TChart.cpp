@@ -162,7 +162,7 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
 
 void TChart::Draw() {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
-    chart::PointList::Bounds bounds;
+    chart::PointTree::Bounds bounds;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         bounds.Include(series_[i]->Points().FiniteBounds());
         if (legendVisible_) {

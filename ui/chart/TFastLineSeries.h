@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/Series.h"
-#include "ui/chart/LineReducer.h"
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
+#include "ui/chart/ReducedLine.h"
 
 class TChart;
 
@@ -31,7 +31,7 @@ public:
     void SetSeriesColor(const QColor& color);  // the line's colour
     QColor SeriesColor() const;
 
-    const chart::PointList& Points() const { return points_; }
+    const chart::PointTree& Points() const { return points_; }
     // The line reduced to pixel columns, kept while the plot stays as it is:
     // an insertion updates the columns it touches, and new axes move them
     // where they can.
@@ -50,7 +50,7 @@ private:
     };
 
     TChart* chart_;
-    chart::PointList points_;
+    chart::PointTree points_;
     QColor color_;
     std::optional<chart::ReducedLine> reduced_;
     chart::Polylines line_;

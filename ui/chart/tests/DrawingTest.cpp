@@ -15,7 +15,7 @@
 #include "ui/chart/ChartColors.h"
 #include "ui/chart/ChartLayout.h"
 #include "ui/chart/LineRaster.h"
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -102,7 +102,7 @@ TEST(ChartPicture, PlotShowsRedAndGreenLinesAcrossThePlotArea) {
     EXPECT_LT(greenTop + 100, redTop);
 }
 
-Polylines FullPolylines(const PointList& points, const PixelMapping& mapping);
+Polylines FullPolylines(const PointTree& points, const PixelMapping& mapping);
 
 // What a press of 実行 adds: X = 1 ... 100, red Y = X, green Y = 2X.
 void PressPlot(ChartWithTwoSeries& chart) {
@@ -124,7 +124,7 @@ QImage EveryPointPainted(ChartWithTwoSeries& chart) {
     QImage image = chart.Grab();
     chart.red->SetSeriesColor(red);
     chart.green->SetSeriesColor(green);
-    PointList::Bounds bounds = chart.red->Points().FiniteBounds();
+    PointTree::Bounds bounds = chart.red->Points().FiniteBounds();
     bounds.Include(chart.green->Points().FiniteBounds());
     const ChartLook look{
         chart.chart.Title(), chart.chart.font(), chart.chart.AxisFont(), {}, {}, colors::InkFor(chart.chart.palette())};
@@ -267,11 +267,11 @@ QImage Render(const Polylines& lines, QSize size) {
 
 // Every point, in list order, as a plain polyline would draw it: the picture
 // the reduced line must match.
-Polylines FullPolylines(const PointList& points, const PixelMapping& mapping) {
+Polylines FullPolylines(const PointTree& points, const PixelMapping& mapping) {
     Polylines lines;
     bool broken = true;
     for (std::size_t i = 0; i < points.Size(); ++i) {
-        const PointList::Point point = points.At(i);
+        const PointTree::Point point = points.At(i);
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             broken = true;
             continue;
@@ -311,7 +311,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
     std::mt19937 random(7);
     std::normal_distribution<double> step(0.0, 1.0);
     std::uniform_real_distribution<double> spike(0.0, 1.0);
-    std::vector<PointList::Point> wanted;
+    std::vector<PointTree::Point> wanted;
     double y = 0;
     for (int i = 0; i < c.points; ++i) {
         y += step(random);
@@ -319,7 +319,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
         const double value = spike(random) < 0.001 ? y + 200 * step(random) : y;
         wanted.push_back({x, c.nanEvery > 0 && i % c.nanEvery == 0 ? NaN : value});
     }
-    PointList points;
+    PointTree points;
     for (int pass = 0; pass < (c.interleaved ? 2 : 1); ++pass)
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (!c.interleaved || i % 2 == static_cast<std::size_t>(pass))
@@ -328,7 +328,7 @@ TEST_P(ReducedLine, MatchesTheFullPolylineWithinOnePixel) {
         ASSERT_EQ(points.At(wanted.size() / 2).y, wanted[wanted.size() / 2].y);
     }
 
-    const PointList::Bounds& b = points.FiniteBounds();
+    const PointTree::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{
         AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const Polylines reduced = ReduceToPixelColumns(points, mapping);
@@ -364,14 +364,14 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     std::mt19937 random(11);
     std::normal_distribution<double> step(0.0, 1.0);
-    PointList points;
+    PointTree points;
     double y = 0;
     constexpr int Count = 1'000'000;
     for (int i = 0; i < Count; ++i) {
         y += step(random);
         points.Insert(i * 0.01, i % 2 ? NaN : y, "", core::NoPointColor);
     }
-    const PointList::Bounds& b = points.FiniteBounds();
+    const PointTree::Bounds& b = points.FiniteBounds();
     const PixelMapping mapping{
         AxisScale::Fit(true, b.minX, b.maxX), AxisScale::Fit(true, b.minY, b.maxY), QRectF(30.5, 20.25, 350, 300)};
     const std::size_t readBefore = points.ReadsSoFar().points;
@@ -383,7 +383,7 @@ TEST(ReducedLine, EverySecondValueMissingKeepsAPointsPerColumnBound) {
     EXPECT_LE(reduced.size(), 2u * 352u);
     // Bringing the summaries up to date reads every point once; drawing reads
     // only the blocks at column edges.
-    EXPECT_LE(points.ReadsSoFar().points - readBefore, Count + 2u * 352u * PointList::SubBlock);
+    EXPECT_LE(points.ReadsSoFar().points - readBefore, Count + 2u * 352u * PointTree::SubBlock);
 
     const QImage full = Render(FullPolylines(points, mapping), QSize(420, 360));
     const QImage fast = Render(reduced, QSize(420, 360));

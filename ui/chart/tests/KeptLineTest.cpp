@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 #include "ui/chart/TFastLineSeries.h"
 
 using namespace chart;  // the helpers under test
@@ -92,8 +92,8 @@ public:
 
     // Axes that fit the points, as the chart makes them, or any others; on
     // the plot of `previous` or another.
-    PixelMapping Mapping(const PointList& points, const PixelMapping& previous) {
-        const PointList::Bounds& b = points.FiniteBounds();
+    PixelMapping Mapping(const PointTree& points, const PixelMapping& previous) {
+        const PointTree::Bounds& b = points.FiniteBounds();
         AxisScale x = AxisScale::Fit(b.any, b.minX, b.maxX), y = AxisScale::Fit(b.any, b.minY, b.maxY);
         switch (Below(8)) {
         case 0:
@@ -248,7 +248,7 @@ std::string Describe(const std::vector<Op>& ops) {
 // one by one.
 std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
     Sequence s(seed);
-    PointList points;  // for the axes that fit them
+    PointTree points;  // for the axes that fit them
     std::vector<double> xs, ys;
     std::vector<Op> ops;
     const bool tame = s.Chance(0.5);
@@ -265,7 +265,7 @@ std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
             mapping = s.Mapping(points, mapping);
             ops.push_back({Op::Axes, 0, 0, mapping});
         } else if (op < 15 && points.FiniteBounds().any) {
-            const PointList::Bounds& b = points.FiniteBounds();
+            const PointTree::Bounds& b = points.FiniteBounds();
             const double gap = s.Chance(0.5) ? 1.0 : (b.maxX - b.minX) * s.Between(0, 0.05);
             for (int i = s.Below(40); i >= 0; --i) {
                 const double x = points.FiniteBounds().maxX + gap * s.Between(0.5, 1.5);
@@ -274,7 +274,7 @@ std::vector<Op> MakeSequence(std::uint64_t seed, int steps) {
                 xs.push_back(x);
                 ys.push_back(y);
                 ops.push_back({Op::Add, x, y});
-                const PointList::Bounds& now = points.FiniteBounds();
+                const PointTree::Bounds& now = points.FiniteBounds();
                 mapping = {AxisScale::Fit(now.any, now.minX, now.maxX),
                            AxisScale::Fit(now.any, now.minY, now.maxY),
                            mapping.plot};
@@ -307,14 +307,14 @@ TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
     std::mt19937_64 random(17);
     std::uniform_real_distribution<double> y(-100.0, 100.0);
     std::vector<Op> ops;
-    PointList points;
+    PointTree points;
     const auto add = [&](double x) {
         const double value = y(random);
         points.Insert(x, value, "", core::NoPointColor);
         ops.push_back({Op::Add, x, value});
     };
     const auto draw = [&] {
-        const PointList::Bounds& b = points.FiniteBounds();
+        const PointTree::Bounds& b = points.FiniteBounds();
         ops.push_back({Op::Axes,
                        0,
                        0,
@@ -325,7 +325,7 @@ TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
     };
     // Full leaves; then the last one parts, and the part after grows by a
     // few points at a time, by appends alone once it holds two.
-    for (int i = 0; i < 5 * static_cast<int>(PointList::LeafCapacity); ++i) add(i);
+    for (int i = 0; i < 5 * static_cast<int>(PointTree::LeafCapacity); ++i) add(i);
     draw();
     add(points.FiniteBounds().maxX - 0.5);
     draw();

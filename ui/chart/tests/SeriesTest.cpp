@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -102,7 +102,7 @@ class InsertionPlace : public ::testing::TestWithParam<Distribution> {};
 
 TEST_P(InsertionPlace, IsWhereASortedListPutsIt) {
     std::mt19937_64 random(11);
-    chart::PointList points;
+    chart::PointTree points;
     std::vector<double> sorted;
     for (int i = 0; i < 30'000; ++i) {
         const double x = GetParam().x(random);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 // one lies among the others; wherever an insertion says it put a point,
 // there the point must be, also after later insertions and reads.
 TEST(InsertionPlace, IsWherePointsAreWithNaNXAmongThem) {
-    chart::PointList points;
+    chart::PointTree points;
     std::vector<int> order;  // Y of the points, as the returned places say
     const auto insert = [&](double x) {
         const int id = static_cast<int>(order.size());

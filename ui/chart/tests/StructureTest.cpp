@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -61,7 +61,7 @@ class EveryPattern : public ::testing::TestWithParam<PatternCase> {};
 // Two doubles are 16 bytes; leaves, summaries and unused room may add at
 // most one more per point.
 TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
-    PointList points;
+    PointTree points;
     constexpr std::size_t Count = 1'000'000;
     Fill(GetParam().pattern, Count, [&](double x, double y) { points.Insert(x, y, "", core::NoPointColor); });
     ASSERT_EQ(points.Size(), Count);
@@ -72,7 +72,7 @@ TEST_P(EveryPattern, HoldsAtMostSeventeenBytesPerPoint) {
 // Points appended leave a little room in every leaf, so that the first
 // insertions among them wait there: nothing splits, no memory is taken.
 TEST(AppendedPoints, TakeInsertionsAmongThemWithoutMoreMemory) {
-    PointList points;
+    PointTree points;
     constexpr std::size_t Count = 100'000;
     for (std::size_t i = 0; i < Count; ++i) points.Insert(static_cast<double>(i), 1.0, "", core::NoPointColor);
     const std::size_t held = points.BytesHeld();
@@ -80,7 +80,7 @@ TEST(AppendedPoints, TakeInsertionsAmongThemWithoutMoreMemory) {
         points.Insert(static_cast<double>(x) + 0.5, 2.0, "", core::NoPointColor);
     EXPECT_EQ(points.BytesHeld(), held);
     for (std::size_t i = 0; i < points.Size(); ++i) {
-        const PointList::Point point = points.At(i);
+        const PointTree::Point point = points.At(i);
         ASSERT_EQ(point.y == 2.0, point.x != std::floor(point.x)) << i;
         if (i > 0) {
             ASSERT_LT(points.At(i - 1).x, point.x) << i;
@@ -106,7 +106,7 @@ std::string Described(const PointSummary& summary) {
 // whole list down to blocks, must be that of the points it covers. Every
 // 101st point has no Y, so that pieces after a break are kept too.
 TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
-    PointList points;
+    PointTree points;
     std::size_t added = 0;
     Fill(GetParam().pattern, 30'000, [&](double x, double y) {
         points.Insert(x, ++added % 101 == 0 ? std::nan("") : y, "", core::NoPointColor);
@@ -118,7 +118,7 @@ TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
                 EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << " after " << added;
                 return false;
             },
-            [](const PointList::Point&, std::size_t) {});
+            [](const PointTree::Point&, std::size_t) {});
         ASSERT_FALSE(HasFailure());
     });
 }
@@ -146,17 +146,17 @@ TEST_P(EveryPattern, RepaintAfterOneAddedPointReadsOnlyTheChangedLeafAndSummarie
         FilledChart filled(GetParam().pattern, count);
         TChart& chart = filled.chart;
         TFastLineSeries* series = filled.series;
-        const PointList::Reads before = series->Points().ReadsSoFar();
+        const PointTree::Reads before = series->Points().ReadsSoFar();
         const int reducedBefore = series->LinesReduced();
-        const PointList::Point middle = series->Points().At(count / 2);
+        const PointTree::Point middle = series->Points().At(count / 2);
         series->AddXY(middle.x, series->Points().FiniteBounds().maxY + 1e9, "", core::NoPointColor);
         chart.grab();
         ASSERT_EQ(series->LinesReduced(), reducedBefore + 1);
         ASSERT_GT(series->Points().ReadsSoFar().summaries, before.summaries) << "the whole line is reduced anew";
-        const PointList::Reads after = series->Points().ReadsSoFar();
+        const PointTree::Reads after = series->Points().ReadsSoFar();
         const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
-        EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * PointList::SubBlock) << count;
-        EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointList::Fanout) << count;
+        EXPECT_LE(after.points - before.points, PointTree::LeafCapacity + edges * PointTree::SubBlock) << count;
+        EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointTree::Fanout) << count;
     }
 }
 
@@ -173,17 +173,17 @@ TEST_P(EveryPattern, RepaintAfterOnePointAppendedPastTheAxisReadsAFewPointsPerCo
         FilledChart filled(GetParam().pattern, count);
         TChart& chart = filled.chart;
         TFastLineSeries* series = filled.series;
-        const PointList::Bounds bounds = series->Points().FiniteBounds();
+        const PointTree::Bounds bounds = series->Points().FiniteBounds();
         const int reducedBefore = series->LinesReduced();
         for (int i = 1; i <= 20; ++i) {
-            const PointList::Reads before = series->Points().ReadsSoFar();
+            const PointTree::Reads before = series->Points().ReadsSoFar();
             series->AddXY(bounds.maxX + i, (bounds.minY + bounds.maxY) / 2, "", core::NoPointColor);
             chart.grab();
-            const PointList::Reads after = series->Points().ReadsSoFar();
+            const PointTree::Reads after = series->Points().ReadsSoFar();
             const std::size_t edges = static_cast<std::size_t>(chart.width()) + 1;
-            const std::size_t perEdge = GetParam().rough ? 4 : PointList::SubBlock;
-            EXPECT_LE(after.points - before.points, PointList::LeafCapacity + edges * perEdge) << count << " " << i;
-            EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointList::Fanout) << count;
+            const std::size_t perEdge = GetParam().rough ? 4 : PointTree::SubBlock;
+            EXPECT_LE(after.points - before.points, PointTree::LeafCapacity + edges * perEdge) << count << " " << i;
+            EXPECT_LE(after.summaries - before.summaries, edges * 4 * PointTree::Fanout) << count;
         }
         EXPECT_EQ(series->LinesReduced(), reducedBefore + 20) << "a line for each point";
     }
@@ -198,13 +198,13 @@ TEST_P(EveryPattern, RepaintAfterPointsInsideTheAxesReadsNothingOfTheList) {
     TChart& chart = filled.chart;
     TFastLineSeries* series = filled.series;
     const int framesBefore = chart.FramesDrawn();
-    const PointList::Reads before = series->Points().ReadsSoFar();
+    const PointTree::Reads before = series->Points().ReadsSoFar();
     for (std::size_t i = 0; i < 100; ++i) {
-        const PointList::Point inside = series->Points().At(Count / 100 * i + 7);
+        const PointTree::Point inside = series->Points().At(Count / 100 * i + 7);
         series->AddXY(inside.x, inside.y, "", core::NoPointColor);
     }
     chart.grab();
-    const PointList::Reads after = series->Points().ReadsSoFar();
+    const PointTree::Reads after = series->Points().ReadsSoFar();
     EXPECT_EQ(chart.FramesDrawn(), framesBefore + 1);
     EXPECT_EQ(after.points, before.points);
     EXPECT_EQ(after.summaries, before.summaries);

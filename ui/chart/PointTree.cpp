@@ -1,4 +1,4 @@
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,17 +81,17 @@ constexpr std::size_t AppendRoom = 16;
 // The room a leaf of `points` gets: whole steps, so that the memory leaves
 // give back comes in few sizes, which other leaves growing can take again.
 std::size_t RoomFor(std::size_t points) {
-    return std::min(PointList::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
+    return std::min(PointTree::LeafCapacity, (points + GrowthStep - 1) / GrowthStep * GrowthStep);
 }
 
 }  // namespace
 
-PointList::PointList() = default;
-PointList::~PointList() = default;
+PointTree::PointTree() = default;
+PointTree::~PointTree() = default;
 
-std::size_t PointList::Size() const { return root_ ? root_->count : 0; }
+std::size_t PointTree::Size() const { return root_ ? root_->count : 0; }
 
-std::size_t PointList::Insert(double x, double y, const std::string& label, core::TColor color) {
+std::size_t PointTree::Insert(double x, double y, const std::string& label, core::TColor color) {
     if (!root_) root_ = std::make_unique<Node>();
     const bool atEnd = root_->count == 0 || !(x < root_->lastX);
     if (!atEnd) ++pointMoves_;
@@ -120,7 +120,7 @@ std::size_t PointList::Insert(double x, double y, const std::string& label, core
     return position;
 }
 
-PointList::Path PointList::Descend(double x, bool atEnd) {
+PointTree::Path PointTree::Descend(double x, bool atEnd) {
     Path path;
     Node* node = root_.get();
     // The X of the last point before the node reached, known once the way
@@ -158,7 +158,7 @@ PointList::Path PointList::Descend(double x, bool atEnd) {
     return path;
 }
 
-bool PointList::WaitAmongPending(Path& path, const Point& point) {
+bool PointTree::WaitAmongPending(Path& path, const Point& point) {
     Node& leaf = *path.leaf;
     if (leaf.extras || path.Offset() >= leaf.points.size() || leaf.pending >= MaxPending ||
         leaf.points.size() >= LeafCapacity)
@@ -167,7 +167,7 @@ bool PointList::WaitAmongPending(Path& path, const Point& point) {
     return true;
 }
 
-void PointList::MakeRoom(Path& path, bool atEnd) {
+void PointTree::MakeRoom(Path& path, bool atEnd) {
     Node& leaf = *path.leaf;
     if (leaf.points.size() < LeafCapacity || leaf.extras || path.depth == 0) return;
     Step& step = path.Last();
@@ -197,7 +197,7 @@ void PointList::MakeRoom(Path& path, bool atEnd) {
     path.MoveTo(leaf, offset);
 }
 
-std::pair<std::unique_ptr<PointList::Node>, bool> PointList::PlaceOrSplit(
+std::pair<std::unique_ptr<PointTree::Node>, bool> PointTree::PlaceOrSplit(
     Path& path, const Point& point, const std::string& label, core::TColor color, bool atEnd) {
     Node& leaf = *path.leaf;
     const std::size_t offset = path.Offset();
@@ -219,14 +219,14 @@ std::pair<std::unique_ptr<PointList::Node>, bool> PointList::PlaceOrSplit(
     return {std::move(upper), true};
 }
 
-std::unique_ptr<PointList::Node> PointList::NewInner() {
+std::unique_ptr<PointTree::Node> PointTree::NewInner() {
     auto node = std::make_unique<Node>();
     node->leaf = false;
     node->children.reserve(Fanout + 1);
     return node;
 }
 
-void PointList::SyncPath(Path& path, std::size_t levels) {
+void PointTree::SyncPath(Path& path, std::size_t levels) {
     for (std::size_t level = levels; level-- > 0;) {
         Node& node = *path.steps[level].node;
         node.children[path.steps[level].child].Sync();
@@ -234,7 +234,7 @@ void PointList::SyncPath(Path& path, std::size_t levels) {
     }
 }
 
-void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
+void PointTree::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point) {
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
         // The leaf must grow, and its pending points are merged in on the way.
@@ -249,7 +249,7 @@ void PointList::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pe
     leaf.KeepCleanBlocks(settledOffset / SubBlock);
 }
 
-void PointList::PutIntoLeaf(
+void PointTree::PutIntoLeaf(
     Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
     Settle(leaf);
     std::vector<Point>& points = leaf.points;
@@ -274,7 +274,7 @@ void PointList::PutIntoLeaf(
     if (!extras.colors.empty()) InsertAt(extras.colors, offset, color);
 }
 
-void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
+void PointTree::PassOn(Node& leaf, Node& next, std::size_t count) {
     // The points come before all of `next`'s, pending or not: they may go
     // in front of them as they are.
     const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
@@ -289,7 +289,7 @@ void PointList::PassOn(Node& leaf, Node& next, std::size_t count) {
     next.cleanBlocks = 0;
 }
 
-void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
+void PointTree::PassBack(Node& leaf, Node& before, std::size_t count) {
     // `before`'s pending points come before these, equal X included.
     Settle(before);
     const auto to = leaf.points.begin() + static_cast<std::ptrdiff_t>(count);
@@ -305,7 +305,7 @@ void PointList::PassBack(Node& leaf, Node& before, std::size_t count) {
     leaf.cleanBlocks = 0;
 }
 
-std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t offset) {
+std::unique_ptr<PointTree::Node> PointTree::SplitLeaf(Node& leaf, std::size_t offset) {
     auto upper = std::make_unique<Node>();
     const auto split = leaf.points.begin() + static_cast<std::ptrdiff_t>(offset);
     upper->points.reserve(RoomFor(leaf.points.size() - offset));
@@ -329,7 +329,7 @@ std::unique_ptr<PointList::Node> PointList::SplitLeaf(Node& leaf, std::size_t of
     return upper;
 }
 
-void PointList::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after) {
+void PointTree::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> sibling, bool after) {
     if (level == 0) {
         GrowRoot(std::move(sibling), after);
         return;
@@ -356,7 +356,7 @@ void PointList::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> 
     AddSibling(path, level - 1, std::move(upper), true);
 }
 
-void PointList::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
+void PointTree::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
     auto root = NewInner();
     root->children.emplace_back(after ? std::move(root_) : std::move(sibling));
     root->children.emplace_back(after ? std::move(sibling) : std::move(root_));
@@ -365,14 +365,14 @@ void PointList::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
     root_ = std::move(root);
 }
 
-void PointList::Clear() {
+void PointTree::Clear() {
     root_.reset();
     ++pointMoves_;
     xOrdered_ = true;
     bounds_ = Bounds{};
 }
 
-const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offset) const {
+const PointTree::Node* PointTree::Locate(std::size_t position, std::size_t& offset) const {
     if (position >= Size()) throw std::out_of_range("point position out of range");
     const Node* node = root_.get();
     while (!node->leaf) {
@@ -389,7 +389,7 @@ const PointList::Node* PointList::Locate(std::size_t position, std::size_t& offs
     return node;
 }
 
-void PointList::Settle(const Node& leaf, std::size_t room) {
+void PointTree::Settle(const Node& leaf, std::size_t room) {
     std::vector<Point>& points = leaf.points;
     if (leaf.pending == 0) {
         if (room > points.capacity()) points.reserve(room);
@@ -434,7 +434,7 @@ void PointList::Settle(const Node& leaf, std::size_t room) {
     leaf.pending = 0;
 }
 
-std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
+std::span<const PointTree::Point> PointTree::LeafOf(std::size_t position, std::size_t& offset, Hint* hint) const {
     if (hint != nullptr && hint->Holds(position, pointMoves_)) {
         offset = position - hint->start_;
         return {hint->points_, hint->count_};
@@ -449,25 +449,25 @@ std::span<const PointList::Point> PointList::LeafOf(std::size_t position, std::s
     return {leaf->points.data(), leaf->points.size()};
 }
 
-PointList::Point PointList::At(std::size_t position) const {
+PointTree::Point PointTree::At(std::size_t position) const {
     std::size_t offset = 0;
     return Locate(position, offset)->points[offset];
 }
 
-std::string PointList::LabelAt(std::size_t position) const {
+std::string PointTree::LabelAt(std::size_t position) const {
     std::size_t offset = 0;
     const Node* leaf = Locate(position, offset);
     return leaf->extras && !leaf->extras->labels.empty() ? leaf->extras->labels[offset] : std::string();
 }
 
-core::TColor PointList::ColorAt(std::size_t position) const {
+core::TColor PointTree::ColorAt(std::size_t position) const {
     std::size_t offset = 0;
     const Node* leaf = Locate(position, offset);
     return leaf->extras && !leaf->extras->colors.empty() ? leaf->extras->colors[offset] : core::NoPointColor;
 }
 
 template <typename Offset>
-PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& summary) {
+PointTree::Compact<Offset> PointTree::Compact<Offset>::Of(const PointSummary& summary) {
     Compact compact{};
     const PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
     for (std::size_t p = 0; p < 2; ++p) {
@@ -480,10 +480,10 @@ PointList::Compact<Offset> PointList::Compact<Offset>::Of(const PointSummary& su
     return compact;
 }
 
-template struct PointList::Compact<PointList::BlockOffset>;
-template struct PointList::Compact<PointList::LeafOffset>;
+template struct PointTree::Compact<PointTree::BlockOffset>;
+template struct PointTree::Compact<PointTree::LeafOffset>;
 
-void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
+void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     const std::size_t begin = block * SubBlock;
     const std::size_t end = std::min(begin + SubBlock, leaf.points.size());
     PointSummary summary;
@@ -492,7 +492,7 @@ void PointList::RefreshBlock(const Node& leaf, std::size_t block) const {
     leaf.blocks[block] = BlockSummary::Of(summary);
 }
 
-void PointList::Refresh(const Node& node) const {
+void PointTree::Refresh(const Node& node) const {
     if (!node.dirty) return;
     PointSummary summary;
     if (node.leaf) {
@@ -524,7 +524,7 @@ void PointList::Refresh(const Node& node) const {
     node.dirty = false;
 }
 
-std::size_t PointList::BytesHeld() const {
+std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
         std::size_t bytes = sizeof(Node) + (node.summary ? sizeof(PointSummary) : 0) +
                             node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
@@ -537,10 +537,10 @@ std::size_t PointList::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    return sizeof(PointList) + (root_ ? held(held, *root_) : 0);
+    return sizeof(PointTree) + (root_ ? held(held, *root_) : 0);
 }
 
-void PointList::Bounds::Include(const Bounds& other) {
+void PointTree::Bounds::Include(const Bounds& other) {
     if (!other.any) return;
     if (!any) {
         *this = other;

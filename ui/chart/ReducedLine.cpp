@@ -1,4 +1,4 @@
-#include "ui/chart/LineReducer.h"
+#include "ui/chart/ReducedLine.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +25,7 @@ struct Mapper {
           y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
 
     double X(double value) const { return ClampPixel(x(value)); }
-    QPointF Map(const PointList::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
+    QPointF Map(const PointTree::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
 };
 
 // Collects polylines, starting a new one after each break. A point on the
@@ -81,7 +81,7 @@ private:
     bool afterBreak_;
 };
 
-void Collect(const PointList& points,
+void Collect(const PointTree& points,
              const Mapper& mapper,
              std::size_t begin,
              std::size_t end,
@@ -101,7 +101,7 @@ void Collect(const PointList& points,
             run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
         return true;
     };
-    const auto each = [&](const PointList::Point& point, std::size_t position) {
+    const auto each = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
             column.Add({point, position}, ColumnOf(mapper, point.x));
         else
@@ -126,7 +126,7 @@ void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& map
 
 }  // namespace
 
-ReducedLine::ReducedLine(const PointList& points, const PixelMapping& mapping)
+ReducedLine::ReducedLine(const PointTree& points, const PixelMapping& mapping)
     : mapping_(mapping), covered_(points.Size()) {
     Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
 }
@@ -141,7 +141,7 @@ std::vector<ReducedLine::Column>::iterator ReducedLine::ColumnFrom(std::int64_t 
         columns_.begin(), columns_.end(), index, [](const Column& c, std::int64_t i) { return c.index < i; });
 }
 
-bool ReducedLine::Update(const PointList& points, double lowX, double highX, std::size_t inserted) {
+bool ReducedLine::Update(const PointTree& points, double lowX, double highX, std::size_t inserted) {
     if (inserted == 0) return true;
     // Columns must follow X for the inserted points to stay among their own.
     if (!ColumnsFollowX()) return false;
@@ -245,7 +245,7 @@ struct Front {
 };
 
 Front FrontIn(
-    const PointList& points, const Mapper& mapper, std::size_t begin, std::int64_t index, PointList::Hint& leaf) {
+    const PointTree& points, const Mapper& mapper, std::size_t begin, std::int64_t index, PointTree::Hint& leaf) {
     Front front;
     std::size_t position = begin;
     points.VisitFrom(
@@ -264,7 +264,7 @@ Front FrontIn(
 
 // The same at the back of [begin, end), from its last point down.
 Front BackIn(
-    const PointList& points, const Mapper& mapper, std::size_t end, std::int64_t index, PointList::Hint& leaf) {
+    const PointTree& points, const Mapper& mapper, std::size_t end, std::int64_t index, PointTree::Hint& leaf) {
     Front back;
     std::size_t position = end - 1;
     points.VisitBackFrom(
@@ -292,11 +292,11 @@ Column ColumnOfPoints(std::int64_t index, std::span<const PointSummary::At> poin
 // at a few points at either end, when they hold neither its lowest nor its
 // highest point. False when that is not so. `endLeaf` is the hint for the
 // point at `end`, where the next column starts.
-bool Part(const PointList& points,
+bool Part(const PointTree& points,
           const Mapper& mapper,
           Column& column,
           std::size_t end,
-          PointList::Hint& endLeaf,
+          PointTree::Hint& endLeaf,
           std::int64_t low,
           std::vector<Column>& into) {
     const PointSummary::Piece& piece = column.points.head;
@@ -328,7 +328,7 @@ bool Part(const PointList& points,
 
 }  // namespace
 
-bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
+bool ReducedLine::Remap(const PointTree& points, const PixelMapping& mapping) {
     const Mapper mapper(mapping);
     if (!(mapper.x(1.0) > mapper.x(0.0))) return false;
     // A plot moved or resized moves every column edge by whole pixels, far
@@ -351,7 +351,7 @@ bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
         if (unread != None) collect(unread, end);
         unread = None;
     };
-    PointList::Hint afterAll;
+    PointTree::Hint afterAll;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         Rebase(column);
@@ -367,7 +367,7 @@ bool ReducedLine::Remap(const PointList& points, const PixelMapping& mapping) {
         }
         if (last == first + 1) {
             readUnread(column.start);
-            PointList::Hint& endLeaf = i + 1 < columns_.size() ? columns_[i + 1].leaf : afterAll;
+            PointTree::Hint& endLeaf = i + 1 < columns_.size() ? columns_[i + 1].leaf : afterAll;
             if (Part(points, mapper, column, end, endLeaf, first, fresh)) continue;
         }
         if (unread == None) unread = column.start;
@@ -392,7 +392,7 @@ Polylines ReducedLine::Lines() const {
     return line.Take();
 }
 
-Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping) {
+Polylines ReduceToPixelColumns(const PointTree& points, const PixelMapping& mapping) {
     return ReducedLine(points, mapping).Lines();
 }
 

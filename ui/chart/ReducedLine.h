@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/chart/AxisScale.h"
-#include "ui/chart/PointList.h"
+#include "ui/chart/PointTree.h"
 
 namespace chart {
 
@@ -31,19 +31,19 @@ struct PixelMapping {
 // runs of points that fall into one column are taken from their summaries,
 // so the cost is bounded by the plot's width, not the number of points.
 // Pieces after the first break within one column are drawn as one stroke.
-Polylines ReduceToPixelColumns(const PointList& points, const PixelMapping& mapping);
+Polylines ReduceToPixelColumns(const PointTree& points, const PixelMapping& mapping);
 
 // The same reduction, kept as its pixel columns, so that after insertions
 // only the columns around the inserted points are reduced anew.
 class ReducedLine {
 public:
-    ReducedLine(const PointList& points, const PixelMapping& mapping);
+    ReducedLine(const PointTree& points, const PixelMapping& mapping);
 
     // Brings the columns up to date after `inserted` points, every one
     // placeable and with X in [lowX, highX], went into `points`, whose X
     // (of every point, placeable or not) ascends. False when only a new
     // reduction can do that.
-    bool Update(const PointList& points, double lowX, double highX, std::size_t inserted);
+    bool Update(const PointTree& points, double lowX, double highX, std::size_t inserted);
     // Takes in one placeable point that went into the list at `position`,
     // with X within the X axis, without reading the list: exact only while
     // the list holds no point that breaks the line. False when the columns
@@ -55,7 +55,7 @@ public:
     // they are; under a new X axis a column is read again only where a
     // column edge now falls among its points, and then mostly only the few
     // points that change sides. False when only a new reduction can do that.
-    bool Remap(const PointList& points, const PixelMapping& mapping);
+    bool Remap(const PointTree& points, const PixelMapping& mapping);
 
     const PixelMapping& Mapping() const { return mapping_; }
     // The points of the list the columns hold: the first Covered().
@@ -68,7 +68,7 @@ public:
         std::int64_t index;
         std::size_t start;
         PointSummary points;
-        PointList::Hint leaf{};  // of its first point, once looked for
+        PointTree::Hint leaf{};  // of its first point, once looked for
     };
 
 private:

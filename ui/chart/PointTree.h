@@ -29,7 +29,7 @@ namespace chart {
 // leave room for a few of them in every leaf.
 // Labels and point colours are almost always empty: a leaf holds them only
 // once one of its points has one.
-class PointList {
+class PointTree {
 public:
     using Point = ChartPoint;
 
@@ -41,10 +41,10 @@ public:
         void Include(const Bounds& other);
     };
 
-    PointList();
-    ~PointList();
-    PointList(const PointList&) = delete;
-    PointList& operator=(const PointList&) = delete;
+    PointTree();
+    ~PointTree();
+    PointTree(const PointTree&) = delete;
+    PointTree& operator=(const PointTree&) = delete;
 
     // Inserts after the last point whose X is not greater than `x` (at the end
     // when `x` is not smaller than the last X); returns the new position.
@@ -87,7 +87,7 @@ public:
     // an insertion that changed the count put there; an append into room
     // already there leaves every point where it was.
     class Hint {
-        friend class PointList;
+        friend class PointTree;
         const Point* points_ = nullptr;  // of the leaf
         std::size_t count_ = 0;          // then; only the last leaf grows
         std::size_t start_ = 0;          // the position of the leaf's first point
@@ -359,7 +359,7 @@ private:
 
 template <typename Offset>
 template <typename PointAt>
-PointSummary PointList::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
+PointSummary PointTree::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
     PointSummary summary;
     summary.count = count;
     summary.broken = (flags & Broken) != 0;
