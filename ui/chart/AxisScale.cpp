@@ -33,6 +33,15 @@ AxisScale AxisScale::Fit(bool any, double min, double max) {
     return AxisScale(min, max);
 }
 
+std::optional<AxisScale> AxisScale::Between(double low, double high) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) return std::nullopt;
+    // Labels of at most 17 significant digits tell apart ticks a hundred
+    // millionth of a millionth of their size apart, not much closer.
+    const double half = high / 2 - low / 2;
+    if (half < std::max(std::fabs(low), std::fabs(high)) * 1e-15 || !std::isnormal(half)) return std::nullopt;
+    return AxisScale(low, high);
+}
+
 namespace {
 
 // A step of 1, 2 or 5 times a power of ten, no smaller than `raw`.

@@ -11,8 +11,12 @@ namespace chart {
 
 namespace {
 
-// Far outside any widget, but safe to round to an integer column.
+// Far outside any widget, but safe to round to an integer column. Lines
+// are cut where they leave the square of this size around the plot.
 constexpr double PixelLimit = 1e7;
+// Pixels of values far outside a zoomed view stay finite, so that a line
+// to them is cut where it crosses the square, at its true slope.
+constexpr double FarPixel = 1e300;
 
 double ClampPixel(double pixel) { return std::clamp(pixel, -PixelLimit, PixelLimit); }
 
@@ -25,25 +29,70 @@ struct Mapper {
           y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
 
     double X(double value) const { return ClampPixel(x(value)); }
-    QPointF Map(const PointTree::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
+    QPointF Map(const PointTree::Point& point) const {
+        return QPointF(std::clamp(x(point.x), -FarPixel, FarPixel), std::clamp(y(point.y), -FarPixel, FarPixel));
+    }
 };
 
-// Collects polylines, starting a new one after each break. A point on the
-// spot of the one before is left out: a painter leaves out the last pixel
-// of a polyline that ends on the spot it already reached.
+// The part of the segment from `a` to `b` inside the square of PixelLimit
+// (Liang and Barsky's clipping); false when none is. An end inside stays
+// exactly as it was.
+bool ClipToLimit(QPointF& a, QPointF& b) {
+    double enter = 0.0, leave = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const auto edge = [&](double towards, double room) {
+        // towards * t <= room along the segment.
+        if (towards == 0.0) return room >= 0.0;
+        const double t = room / towards;
+        if (towards < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!edge(-dx, a.x() + PixelLimit) || !edge(dx, PixelLimit - a.x()) || !edge(-dy, a.y() + PixelLimit) ||
+        !edge(dy, PixelLimit - a.y()))
+        return false;
+    const QPointF from = a;
+    if (leave < 1.0) b = QPointF(from.x() + leave * dx, from.y() + leave * dy);
+    if (enter > 0.0) a = QPointF(from.x() + enter * dx, from.y() + enter * dy);
+    return true;
+}
+
+bool InsideLimit(const QPointF& p) { return std::fabs(p.x()) <= PixelLimit && std::fabs(p.y()) <= PixelLimit; }
+
+// Collects polylines, starting a new one after each break and where a line
+// comes back into the square of PixelLimit. A point on the spot of the one
+// before is left out: a painter leaves out the last pixel of a polyline
+// that ends on the spot it already reached.
 class LineBuilder {
 public:
     void Add(const QPointF& pixel) {
-        if (lines_.empty() || broken_) lines_.emplace_back();
-        broken_ = false;
-        if (lines_.back().isEmpty() || lines_.back().back() != pixel) lines_.back().append(pixel);
+        if (broken_) {
+            broken_ = false;
+            last_ = pixel;
+            open_ = InsideLimit(pixel);
+            if (open_) lines_.emplace_back().append(pixel);
+            return;
+        }
+        QPointF from = last_, to = pixel;
+        last_ = pixel;
+        if (!ClipToLimit(from, to)) {
+            open_ = false;
+            return;
+        }
+        if (!open_) lines_.emplace_back().append(from);
+        open_ = InsideLimit(pixel);
+        if (lines_.back().back() != to) lines_.back().append(to);
     }
     void Break() { broken_ = true; }
     Polylines Take() { return std::move(lines_); }
 
 private:
     Polylines lines_;
+    QPointF last_;
     bool broken_ = true;
+    bool open_ = false;  // the last line goes on from last_
 };
 
 // Truncation of a positive number: the floor, without a library call.

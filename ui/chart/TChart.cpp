@@ -1,6 +1,7 @@
 #include "ui/chart/TChart.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -110,6 +111,60 @@ void TChart::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void TChart::SetView(const std::optional<chart::ChartView>& view) {
+    if (view == view_) return;
+    view_ = view;
+    Invalidate();
+}
+
+chart::PixelMapping TChart::Mapping() const { return Layout(Look()).mapping; }
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    const QPoint at = event->position().toPoint();
+    if (drag_ || (button != Qt::LeftButton && button != Qt::RightButton)) return QWidget::mousePressEvent(event);
+    const chart::ChartLayout layout = Layout(Look());
+    // A zoom starts in the plot; a scroll anywhere on the chart.
+    if (!layout.plotFits || (button == Qt::LeftButton && !layout.plot.adjusted(0, 0, 1, 1).contains(at)))
+        return QWidget::mousePressEvent(event);
+    drag_ = Drag{button, at, at, layout.mapping};
+    event->accept();
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_) return QWidget::mouseMoveEvent(event);
+    drag_->now = event->position().toPoint();
+    if (drag_->button == Qt::LeftButton) {
+        // Only the outline moves: the kept picture shows under it.
+        update();
+    } else if (const auto view = chart::ChartView::Scrolled(drag_->mapping, drag_->now - drag_->press)) {
+        SetView(view);
+    }
+    event->accept();
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_ || event->button() != drag_->button) return QWidget::mouseReleaseEvent(event);
+    const Drag drag = *drag_;
+    drag_.reset();
+    const QPoint release = event->position().toPoint();
+    if (drag.button == Qt::LeftButton) {
+        switch (chart::ZoomDragOf(drag.press, release)) {
+        case chart::ZoomDrag::Zoom:
+            if (const auto view = chart::ChartView::Under(drag.mapping, QRectF(QPointF(drag.press), QPointF(release))))
+                SetView(view);
+            break;
+        case chart::ZoomDrag::Undo:
+            SetView(std::nullopt);
+            break;
+        case chart::ZoomDrag::Nothing:
+            break;
+        }
+        update();  // the outline goes
+    }
+    event->accept();
+}
+
 void TChart::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -124,7 +179,13 @@ void TChart::paintEvent(QPaintEvent*) {
         frameValid_ = true;
         ++framesDrawn_;
     }
-    QPainter(this).drawImage(0, 0, frame_);
+    QPainter painter(this);
+    painter.drawImage(0, 0, frame_);
+    if (drag_ && drag_->button == Qt::LeftButton && drag_->now != drag_->press) {
+        painter.setPen(QPen(chart::colors::InkFor(palette()).axis, chart::colors::LineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(drag_->press, drag_->now).normalized());
+    }
 }
 
 // The legend lies beside the plot, so the lines may come after it.
@@ -160,20 +221,29 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
     frame_ = backdrop_.copy();
 }
 
-void TChart::Draw() {
+chart::ChartLook TChart::Look() const {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
-    chart::PointTree::Bounds bounds;
-    for (std::size_t i = 0; i < series_.size(); ++i) {
-        bounds.Include(series_[i]->Points().FiniteBounds());
-        if (legendVisible_) {
+    if (legendVisible_)
+        for (std::size_t i = 0; i < series_.size(); ++i) {
             look.legendNames.push_back(SeriesName(*series_[i], i));
             look.legendColors.push_back(series_[i]->SeriesColor());
         }
-    }
-    const chart::ChartLayout layout = chart::LayOut(size(),
-                                                    look,
-                                                    chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
-                                                    chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    return look;
+}
+
+chart::ChartLayout TChart::Layout(const chart::ChartLook& look) const {
+    if (view_) return chart::LayOut(size(), look, view_->x, view_->y);
+    chart::PointTree::Bounds bounds;
+    for (const TFastLineSeries* series : series_) bounds.Include(series->Points().FiniteBounds());
+    return chart::LayOut(size(),
+                         look,
+                         chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                         chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+}
+
+void TChart::Draw() {
+    const chart::ChartLook look = Look();
+    const chart::ChartLayout layout = Layout(look);
 
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
     DrawBackdrop(look, layout, clip);
