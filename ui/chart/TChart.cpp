@@ -137,10 +137,29 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
     if (drag_->button == Qt::LeftButton) {
         // Only the outline moves: the kept picture shows under it.
         update();
-    } else if (const auto view = chart::ChartView::Scrolled(drag_->mapping, drag_->now - drag_->press)) {
-        SetView(view);
+    } else {
+        SetView(ScrolledView(*drag_));
     }
     event->accept();
+}
+
+std::optional<chart::ChartView> TChart::ScrolledView(const Drag& drag) const {
+    const auto view = chart::ChartView::Scrolled(drag.mapping, drag.now - drag.press);
+    if (!view) return view_;
+    // New labels may move the plot's edges: move the view once more, so that
+    // the value pressed on stays under the pointer on the plot as laid out.
+    const chart::PixelMapping laidOut = chart::LayOut(size(), Look(), view->x, view->y).mapping;
+    if (laidOut.plot == drag.mapping.plot) return view;
+    const QPointF press(drag.press);
+    const QPointF pressed(
+        laidOut.x.ToPixel(drag.mapping.x.FromPixel(press.x(), drag.mapping.plot.left(), drag.mapping.plot.width()),
+                          laidOut.plot.left(),
+                          laidOut.plot.width()),
+        laidOut.y.ToPixel(drag.mapping.y.FromPixel(press.y(), drag.mapping.plot.bottom(), -drag.mapping.plot.height()),
+                          laidOut.plot.bottom(),
+                          -laidOut.plot.height()));
+    const auto moved = chart::ChartView::Scrolled(laidOut, QPointF(drag.now) - pressed);
+    return moved ? moved : view;
 }
 
 void TChart::mouseReleaseEvent(QMouseEvent* event) {
@@ -184,7 +203,7 @@ void TChart::paintEvent(QPaintEvent*) {
     if (drag_ && drag_->button == Qt::LeftButton && drag_->now != drag_->press) {
         painter.setPen(QPen(chart::colors::InkFor(palette()).axis, chart::colors::LineWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(drag_->press, drag_->now).normalized());
+        painter.drawRect(QRectF(QPointF(drag_->press), QPointF(drag_->now)).normalized());
     }
 }
 

@@ -97,6 +97,7 @@ private:
         chart::PixelMapping mapping;
     };
     std::optional<Drag> drag_;
+    std::optional<chart::ChartView> ScrolledView(const Drag& drag) const;
     bool legendVisible_ = true;
     bool view3D_ = false;
     chart::accessible::ChangeNotice accessibleNotice_{this};
