@@ -84,9 +84,11 @@ std::vector<double> AxisScale::Ticks(int maxCount) const {
     if (!(raw > 0) || !std::isfinite(raw)) return {low_, high_};
     const double step = NiceStep(raw);
     // A tick that rounding puts a hair outside an end still belongs there.
-    constexpr double Slack = 1e-9;
-    const double first = std::ceil(low_ / step - Slack);
-    const double last = std::floor(high_ / step + Slack);
+    // Far from zero (a zoom), the quotients themselves round by some steps'
+    // millionths: the slack grows with them.
+    const double slack = 1e-9 + std::max(std::fabs(low_ / step), std::fabs(high_ / step)) * 64 * DBL_EPSILON;
+    const double first = std::ceil(low_ / step - slack);
+    const double last = std::floor(high_ / step + slack);
     for (double k = first; k <= last && ticks.size() <= static_cast<std::size_t>(maxCount) + 1; ++k) {
         const double value = std::clamp(k * step, low_, high_) + 0.0;  // no "-0"
         if (std::isfinite(value)) ticks.push_back(value);

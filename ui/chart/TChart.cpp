@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -103,6 +104,7 @@ void TChart::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
+    case QEvent::LocaleChange:
         Invalidate();
         break;
     default:
@@ -144,22 +146,24 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 std::optional<chart::ChartView> TChart::ScrolledView(const Drag& drag) const {
-    const auto view = chart::ChartView::Scrolled(drag.mapping, drag.now - drag.press);
+    auto view = chart::ChartView::Scrolled(drag.mapping, drag.now - drag.press);
     if (!view) return view_;
-    // New labels may move the plot's edges: move the view once more, so that
-    // the value pressed on stays under the pointer on the plot as laid out.
-    const chart::PixelMapping laidOut = chart::LayOut(size(), Look(), view->x, view->y).mapping;
-    if (laidOut.plot == drag.mapping.plot) return view;
     const QPointF press(drag.press);
-    const QPointF pressed(
-        laidOut.x.ToPixel(drag.mapping.x.FromPixel(press.x(), drag.mapping.plot.left(), drag.mapping.plot.width()),
-                          laidOut.plot.left(),
-                          laidOut.plot.width()),
-        laidOut.y.ToPixel(drag.mapping.y.FromPixel(press.y(), drag.mapping.plot.bottom(), -drag.mapping.plot.height()),
-                          laidOut.plot.bottom(),
-                          -laidOut.plot.height()));
-    const auto moved = chart::ChartView::Scrolled(laidOut, QPointF(drag.now) - pressed);
-    return moved ? moved : view;
+    const double x = drag.mapping.x.FromPixel(press.x(), drag.mapping.plot.left(), drag.mapping.plot.width());
+    const double y = drag.mapping.y.FromPixel(press.y(), drag.mapping.plot.bottom(), -drag.mapping.plot.height());
+    // New labels may move the plot's edges: move the view again, so that the
+    // value pressed on stays under the pointer on the plot as laid out.
+    for (int round = 0; round < 3; ++round) {
+        const chart::PixelMapping laidOut = chart::LayOut(size(), Look(), view->x, view->y, locale()).mapping;
+        const QPointF pressed(laidOut.x.ToPixel(x, laidOut.plot.left(), laidOut.plot.width()),
+                              laidOut.y.ToPixel(y, laidOut.plot.bottom(), -laidOut.plot.height()));
+        const QPointF off = QPointF(drag.now) - pressed;
+        if (std::fabs(off.x()) < 1e-3 && std::fabs(off.y()) < 1e-3) break;
+        const auto moved = chart::ChartView::Scrolled(laidOut, off);
+        if (!moved) break;
+        view = moved;
+    }
+    return view;
 }
 
 void TChart::mouseReleaseEvent(QMouseEvent* event) {
@@ -227,6 +231,7 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
         chart::DrawTitle(painter, layout, look);
         chart::DrawAxes(painter, layout, look);
         chart::DrawLegend(painter, layout, look);
+        chart::DrawBevel(painter, size(), look);
     };
     if (!repeated) {
         backdrop_ = QImage();
@@ -251,13 +256,14 @@ chart::ChartLook TChart::Look() const {
 }
 
 chart::ChartLayout TChart::Layout(const chart::ChartLook& look) const {
-    if (view_) return chart::LayOut(size(), look, view_->x, view_->y);
+    if (view_) return chart::LayOut(size(), look, view_->x, view_->y, locale());
     chart::PointTree::Bounds bounds;
     for (const TFastLineSeries* series : series_) bounds.Include(series->Points().FiniteBounds());
     return chart::LayOut(size(),
                          look,
                          chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
-                         chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+                         chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY),
+                         locale());
 }
 
 void TChart::Draw() {
