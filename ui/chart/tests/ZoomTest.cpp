@@ -68,6 +68,8 @@ struct ZoomDragCase {
     enum { Zooms, Undoes, Nothing } does;
 };
 
+void PrintTo(const ZoomDragCase& c, std::ostream* out) { *out << c.name; }
+
 class ZoomDrags : public ::testing::TestWithParam<ZoomDragCase> {};
 
 TEST_P(ZoomDrags, ZoomOnlyRightAndDownBySixteenPixelsUndoLeftOrUp) {
