@@ -23,12 +23,19 @@ double ClampPixel(double pixel) { return std::clamp(pixel, -PixelLimit, PixelLim
 struct Mapper {
     AxisScale::Linear x;
     AxisScale::Linear y;
+    // Columns end a little beyond the plot: the points left of it (or right
+    // of it) share one column, so that a zoom costs no more than the whole
+    // chart. The segments between those points lie outside the plot; only
+    // the one from the last of them into the plot shows, at its true slope.
+    double firstColumn, lastColumn;
 
     explicit Mapper(const PixelMapping& m)
         : x(m.x.ToPixelLinear(m.plot.left(), m.plot.width())),
-          y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
+          y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())),
+          firstColumn(ClampPixel(std::floor(m.plot.left()) - 2)),
+          lastColumn(ClampPixel(std::ceil(m.plot.right()) + 2)) {}
 
-    double X(double value) const { return ClampPixel(x(value)); }
+    double X(double value) const { return std::clamp(x(value), firstColumn, lastColumn); }
     QPointF Map(const PointTree::Point& point) const {
         return QPointF(std::clamp(x(point.x), -FarPixel, FarPixel), std::clamp(y(point.y), -FarPixel, FarPixel));
     }

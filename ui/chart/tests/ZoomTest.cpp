@@ -277,11 +277,13 @@ bool ClipToBox(long double& ax, long double& ay, long double& bx, long double& b
 }
 
 // Every point in list order, mapped in long double, each segment cut to a
-// box well around the picture and drawn with a painter; a lone point as a dot.
+// box well around the picture and drawn with a painter within the plot; a
+// lone point as a dot.
 QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view, const QRectF& plot, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.setClipRect(plot.adjusted(0, 0, 2, 2));  // as the chart clips its lines
     painter.setPen(QPen(Qt::black, 0));
     const auto map = [&](const ChartPoint& p) {
         const long double x = plot.left() + (static_cast<long double>(p.x) - view.x.Low()) /
@@ -330,6 +332,7 @@ QImage Reduced(const std::vector<ChartPoint>& wanted, const ChartView& view, con
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.setClipRect(plot.adjusted(0, 0, 2, 2));
     painter.setPen(QPen(Qt::black, 0));
     DrawPolylines(painter, ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot}));
     return image;
@@ -424,5 +427,45 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"ATenthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 500000, -3000, 3000, true},
         ViewCase{"TrillionthAtFiftyMillion", DenseNearFiftyMillion(), 5e7 - 5e-5, 5e7 + 5e-5, -4, 4, true}),
     [](const ::testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A zoom, however deep, and each step of a scroll read about as much of the
+// points as drawing the whole chart does: the points outside the plot share
+// a column on each side of it, taken from the tree's summaries.
+TEST(Zoom, ReadsBoundedByThePlotsWidthAtAnyDepth) {
+    PlottedChart plotted;
+    plotted.red->Clear();
+    plotted.green->Clear();
+    for (int i = 0; i < 1'000'000; ++i)
+        plotted.red->AddXY(i, std::sin(i * 1e-4) * 100 + (i % 13), "", core::NoPointColor);
+    plotted.Grab();
+    const std::size_t edges = static_cast<std::size_t>(plotted.chart.width()) + 8;
+    const auto reads = [&](auto&& change) {
+        const PointTree::Reads before = plotted.red->Points().ReadsSoFar();
+        change();
+        plotted.Grab();
+        const PointTree::Reads after = plotted.red->Points().ReadsSoFar();
+        return PointTree::Reads{after.points - before.points, after.summaries - before.summaries};
+    };
+    for (const double fraction : {1e-1, 1e-3, 1e-6}) {
+        const double centre = 400'000;
+        const ChartView view{*AxisScale::Between(centre - 1e6 * fraction / 2, centre + 1e6 * fraction / 2),
+                             *AxisScale::Between(-200, 200)};
+        const PointTree::Reads zoom = reads([&] { plotted.chart.SetView(view); });
+        EXPECT_LE(zoom.points, PointTree::LeafCapacity + edges * PointTree::SubBlock) << fraction;
+        EXPECT_LE(zoom.summaries, edges * 4 * PointTree::Fanout) << fraction;
+        for (int step = 1; step <= 3; ++step) {
+            const PointTree::Reads scroll = reads([&] {
+                plotted.Drag(
+                    Qt::RightButton, plotted.PlotPoint(0.5, 0.5), plotted.PlotPoint(0.5, 0.5) + QPoint(-10, 0));
+            });
+            EXPECT_LE(scroll.points, PointTree::LeafCapacity + edges * PointTree::SubBlock) << fraction;
+            EXPECT_LE(scroll.summaries, edges * 4 * PointTree::Fanout) << fraction;
+        }
+    }
+}
 
 }  // namespace
