@@ -157,11 +157,42 @@ void Collect(const PointTree& points,
             run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
         return true;
     };
-    const auto each = [&](const PointTree::Point& point, std::size_t position) {
+    const auto one = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
             column.Add({point, position}, ColumnOf(mapper, point.x));
         else
             column.Break();
+    };
+    const auto each = [&](std::span<const PointTree::Point> run, std::size_t start) {
+        // Runs of placeable points in ascending X (most of them): each
+        // column's part is found by bisection, and only its first, lowest,
+        // highest and last point go in, as if all had.
+        bool plain = true;
+        for (std::size_t i = 0; i < run.size() && plain; ++i)
+            plain = ChartPoint::Placeable(run[i]) && (i == 0 || run[i - 1].x <= run[i].x);
+        if (!plain) {
+            for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
+            return;
+        }
+        for (std::size_t first = 0; first < run.size();) {
+            const std::int64_t index = ColumnOf(mapper, run[first].x);
+            std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (ColumnOf(mapper, run[middle].x) == index)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            std::size_t lowest = first, highest = first;
+            for (std::size_t i = first + 1; i < low; ++i) {
+                if (run[i].y < run[lowest].y) lowest = i;
+                if (run[i].y > run[highest].y) highest = i;
+            }
+            for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
+                column.Add({run[i], start + i}, index);
+            first = low;
+        }
     };
     points.WalkRange(begin, end, whole, each);
 }
