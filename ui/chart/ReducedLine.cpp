@@ -421,11 +421,13 @@ bool ReducedLine::Remap(const PointTree& points, const PixelMapping& mapping) {
     // A plot moved or resized moves every column edge by whole pixels, far
     // into the columns: a new reduction reads less.
     if (mapping.plot.left() != mapping_.plot.left() || mapping.plot.width() != mapping_.plot.width()) return false;
-    // So does a zoom: the columns' width changes by far more than the little
-    // a growing axis or a scroll changes it.
+    // So does a zoom, which changes the columns' width by far more than a
+    // growing axis does, and a jump to another part of the line: a scroll
+    // moves the axis by a few columns at a time.
     const double width = mapping.x.High() / 8 - mapping.x.Low() / 8;
     const double keptWidth = mapping_.x.High() / 8 - mapping_.x.Low() / 8;
-    if (!(std::fabs(width - keptWidth) <= keptWidth / 4)) return false;
+    const double moved = mapping.x.Low() / 8 - mapping_.x.Low() / 8;
+    if (!(std::fabs(width - keptWidth) <= keptWidth / 4) || !(std::fabs(moved) <= keptWidth / 4)) return false;
     for (const Column& column : columns_)
         if (column.points.broken || !column.points.head.any) return false;
     std::vector<Column> fresh;
