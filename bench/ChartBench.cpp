@@ -1,10 +1,13 @@
 // The chart with many points: the repaint after one more point, an insertion
 // in the middle, the memory held, and Qt Charts beside it, fed the same way.
 #include <benchmark/benchmark.h>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/Pairs.h"
+#include "ui/chart/ChartView.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -226,6 +230,76 @@ void InsertInMiddle(benchmark::State& state, Pattern pattern) {
     }
 }
 
+// ---- Zoom and scroll ----
+
+void SendMouse(TChart& chart, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent event(type, QPointF(at), chart.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &event);
+}
+
+// The X range 10^-`exponent` of the data's wide around the fraction
+// `centre` of it, and the data's whole Y range.
+chart::ChartView ZoomedView(const OurChart& chart, int exponent, double centre) {
+    chart::PointTree::Bounds bounds = chart.red->Points().FiniteBounds();
+    bounds.Include(chart.green->Points().FiniteBounds());
+    const double span = (bounds.maxX - bounds.minX) * std::pow(10.0, -exponent);
+    const double middle = bounds.minX + (bounds.maxX - bounds.minX) * centre;
+    return {*chart::AxisScale::Between(middle - span / 2, middle + span / 2),
+            *chart::AxisScale::Between(bounds.minY, bounds.maxY)};
+}
+
+// A frame while the zoom rectangle is dragged: the pointer moves, the
+// outline follows over the kept picture. Released where pressed, which
+// leaves the axes as they were.
+void ZoomDragFrame(benchmark::State& state, Pattern pattern) {
+    OurChart& chart = shared.Get(pattern, state.range(0));
+    const QPoint press(120, 80);
+    SendMouse(chart.chart, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint to = press + QPoint(40 + step % 100, 30 + step % 70);
+        ++step;
+        SendMouse(chart.chart, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        benchmark::DoNotOptimize(chart.Grab());
+    }
+    SendMouse(chart.chart, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, press);
+    chart.Grab();
+}
+
+// The first frame after a zoom into 10^-exponent of the X range, each time
+// at another place, so that nothing of the last frame's lines is kept.
+void ZoomFirstFrame(benchmark::State& state, Pattern pattern, int exponent) {
+    OurChart& chart = shared.Get(pattern, state.range(0));
+    bench::Wave places;
+    for (auto _ : state) {
+        chart.chart.SetView(ZoomedView(chart, exponent, 0.5 + places.Noise() / 2));
+        benchmark::DoNotOptimize(chart.Grab());
+    }
+    chart.chart.SetView(std::nullopt);
+    chart.Grab();
+}
+
+// Each frame of a scroll with the right button, 10 pixels at a time, from a
+// zoom into a thousandth of the X range; back and forth, so that it stays
+// among the points.
+void ScrollFrame(benchmark::State& state, Pattern pattern) {
+    OurChart& chart = shared.Get(pattern, state.range(0));
+    chart.chart.SetView(ZoomedView(chart, 3, 0.5));
+    chart.Grab();
+    const QPoint press(200, 150);
+    SendMouse(chart.chart, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, press);
+    int step = 0;
+    for (auto _ : state) {
+        const int leg = step / 20 % 2 == 0 ? step % 20 : 20 - step % 20;
+        ++step;
+        SendMouse(chart.chart, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, press - QPoint(10 * (leg + 1), 0));
+        benchmark::DoNotOptimize(chart.Grab());
+    }
+    SendMouse(chart.chart, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, press);
+    chart.chart.SetView(std::nullopt);
+    chart.Grab();
+}
+
 // A series whose every second Y is missing (NaN) is a row of dots, one piece
 // of line per point: the repaint after one more point appended, such a
 // point every second time, both series so.
@@ -351,6 +425,45 @@ void QtReducedPoints(benchmark::State& state) {
     }
 }
 
+// Qt Charts fed the reduced points of a zoomed view (Appended): the
+// points inside the view's X range and one on each side, at most four per
+// pixel column, worked out before the timing; its axes set to the view.
+// Each frame moves the axes by a hundredth of the view and back, as our
+// first frames each show another view.
+void QtZoomedReducedPoints(benchmark::State& state, int exponent) {
+    const auto count = state.range(0);
+    const double span = static_cast<double>(count - 1) * std::pow(10.0, -exponent);
+    const double low = static_cast<double>(count - 1) / 2 - span / 2, high = low + span;
+    ColumnReduction redReduced(low, high), greenReduced(low, high);
+    double minY = 0, maxY = 0;
+    bool any = false;
+    Generate(Pattern::Appended, count, [&](double x, double y1, double y2) {
+        minY = any ? std::min({minY, y1, y2}) : std::min(y1, y2);
+        maxY = any ? std::max({maxY, y1, y2}) : std::max(y1, y2);
+        any = true;
+        // One point either side of the view: the whole numbers next to its ends.
+        if (x < std::floor(low) || x > std::ceil(high)) return;
+        redReduced.Add(x, y1);
+        greenReduced.Add(x, y2);
+    });
+    QtChart chart(redReduced.Take(), greenReduced.Take(), static_cast<double>(count));
+    auto* xAxis = qobject_cast<QValueAxis*>(chart.view.chart()->axes(Qt::Horizontal).value(0));
+    auto* yAxis = qobject_cast<QValueAxis*>(chart.view.chart()->axes(Qt::Vertical).value(0));
+    if (xAxis == nullptr || yAxis == nullptr) {
+        state.SkipWithError("no value axes");
+        return;
+    }
+    yAxis->setRange(minY, maxY);
+    xAxis->setRange(low, high);
+    chart.Grab();
+    int frame = 0;
+    for (auto _ : state) {
+        const double shift = (frame++ % 2) * span / 100;
+        xAxis->setRange(low + shift, high + shift);
+        benchmark::DoNotOptimize(chart.Grab());
+    }
+}
+
 constexpr std::int64_t FillCount = 1'000'000;
 
 // One series of FillCount points added in shuffled X order, then drawn once.
@@ -402,6 +515,9 @@ constexpr std::int64_t Fewest = Sizes[0];
 constexpr std::int64_t Most = Sizes[std::size(Sizes) - 1];
 constexpr std::int64_t QtEveryPointMost = 1'000'000;  // Qt Charts takes seconds per repaint beyond
 constexpr std::int64_t QtReducedMost = 10'000'000;
+// Zoom and scroll at these sizes, into these powers of ten of the X range.
+constexpr std::int64_t ZoomSizes[] = {1'000'000, Most};
+constexpr int ZoomExponents[] = {1, 3, 6};
 
 void Timed(benchmark::internal::Benchmark* b, std::int64_t size, double minTime) {
     b->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::Repetitions)->MinTime(minTime);
@@ -447,9 +563,25 @@ bool Register() {
                           size,
                           0.2);
             Inserts(benchmark::RegisterBenchmark(("Insert/" + name).c_str(), InsertInMiddle, pattern), size);
-            if (size == Most)
+            if (size == Most || size == ZoomSizes[0])
                 Timed(benchmark::RegisterBenchmark(("Redraw/" + name).c_str(), Redraw, pattern), size, 0.2);
+            if (std::find(std::begin(ZoomSizes), std::end(ZoomSizes), size) == std::end(ZoomSizes)) continue;
+            Timed(benchmark::RegisterBenchmark(("ZoomDrag/" + name).c_str(), ZoomDragFrame, pattern), size, 0.2);
+            for (const int exponent : ZoomExponents)
+                Timed(benchmark::RegisterBenchmark(
+                          ("ZoomFirstFrame/" + name + "/1e-" + std::to_string(exponent)).c_str(),
+                          [pattern, exponent](benchmark::State& state) { ZoomFirstFrame(state, pattern, exponent); }),
+                      size,
+                      0.2);
+            Timed(benchmark::RegisterBenchmark(("Scroll/" + name).c_str(), ScrollFrame, pattern), size, 0.2);
         }
+        if (std::find(std::begin(ZoomSizes), std::end(ZoomSizes), size) != std::end(ZoomSizes))
+            for (const int exponent : ZoomExponents)
+                Timed(benchmark::RegisterBenchmark(
+                          ("QtCharts/ZoomedReducedPoints/1e-" + std::to_string(exponent)).c_str(),
+                          [exponent](benchmark::State& state) { QtZoomedReducedPoints(state, exponent); }),
+                      size,
+                      0.2);
         if (size <= QtEveryPointMost)
             Timed(benchmark::RegisterBenchmark("QtCharts/EveryPoint", QtEveryPoint), size, 0.2);
         if (size <= QtReducedMost)
@@ -523,6 +655,37 @@ bool Register() {
                          bench::RealTimeName("Redraw/" + name, Most),
                          ""});
     }
+    for (const std::int64_t size : ZoomSizes)
+        for (const Pattern pattern : Patterns) {
+            const std::string name = NameOf(pattern);
+            const std::string at = name + ", " + Points(size) + " points per series";
+            pairs.push_back(
+                {"a frame while the zoom rectangle is dragged, " + at + " / that chart drawn again with no point added",
+                 bench::RealTimeName("ZoomDrag/" + name, size),
+                 bench::RealTimeName("Redraw/" + name, size),
+                 "<= 1.2"});
+            for (const int exponent : ZoomExponents)
+                pairs.push_back(
+                    {"the first frame after a zoom into 10^-" + std::to_string(exponent) + " of the X range, " + at +
+                         " / 100 appended points",
+                     bench::RealTimeName("ZoomFirstFrame/" + name + "/1e-" + std::to_string(exponent), size),
+                     first,
+                     "<= 4"});
+            pairs.push_back({"each frame of a scroll by 10 pixels at a zoom into 10^-3 of the X range, " + at +
+                                 " / 100 appended points",
+                             bench::RealTimeName("Scroll/" + name, size),
+                             first,
+                             "<= 4"});
+        }
+    for (const std::int64_t size : ZoomSizes)
+        for (const int exponent : ZoomExponents)
+            pairs.push_back({"the first frame after a zoom into 10^-" + std::to_string(exponent) +
+                                 " of the X range, Appended, " + Points(size) +
+                                 " points per series: ours / Qt Charts fed the reduced points of the view, its "
+                                 "axes moved",
+                             bench::RealTimeName("ZoomFirstFrame/Appended/1e-" + std::to_string(exponent), size),
+                             bench::RealTimeName("QtCharts/ZoomedReducedPoints/1e-" + std::to_string(exponent), size),
+                             "< 1"});
     for (const Pattern pattern : Patterns) {
         const std::string name = NameOf(pattern);
         pairs.push_back({"one insertion in the middle of X, " + name + ", " + Points(Most) + " / 10,000 points",

@@ -1,6 +1,8 @@
 """What a screen reader learns of the running program through AT-SPI: the
 chart by its role and name, its description before and after 実行 and
-クリア (each announced once), and no blank label shown."""
+クリア, and after a zoom and its undo with the mouse (each announced once),
+and no blank label shown."""
+import re
 import subprocess
 import sys
 
@@ -69,6 +71,22 @@ def check():
         if chart.description != expected:
             fail("after %s described as %r, not %r" % (button, chart.description, expected))
         print("after %s: %s" % (button, chart.description))
+    zoomed = re.compile(r"^表示範囲 X [-0-9.,]+〜[-0-9.,]+、Y [-0-9.,]+〜[-0-9.,]+。" + re.escape(EMPTY) + "$")
+    x, y, width, height = chart.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # A drag right and down zooms, one left and up undoes.
+    for (start, end), expected in ((((0.3, 0.3), (0.7, 0.7)), zoomed), ((((0.6, 0.6), (0.4, 0.4))), None)):
+        before = len(description_changes)
+        points = [(str(int(x + width * fx)), str(int(y + height * fy))) for fx, fy in (start, end)]
+        subprocess.run(["xdotool", "mousemove", *points[0], "mousedown", "1", "mousemove", *points[1],
+                        "mouseup", "1"], check=True)
+        wait_for(lambda: len(description_changes) > before, 30, "the description change after a drag")
+        pump(0.5)
+        if len(description_changes) != before + 1:
+            fail("%d description changes after a drag, not one" % (len(description_changes) - before))
+        if (expected is None and chart.description != EMPTY) or (expected is not None
+                                                                  and not expected.match(chart.description)):
+            fail("after a drag described as %r" % chart.description)
+        print("after a drag: %s" % chart.description)
     print("chart %r seen through AT-SPI; no blank label shown" % TITLE)
 
 

@@ -33,6 +33,15 @@ AxisScale AxisScale::Fit(bool any, double min, double max) {
     return AxisScale(min, max);
 }
 
+std::optional<AxisScale> AxisScale::Between(double low, double high) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) return std::nullopt;
+    // Labels of at most 17 significant digits tell apart ticks a hundred
+    // millionth of a millionth of their size apart, not much closer.
+    const double half = high / 2 - low / 2;
+    if (half < std::max(std::fabs(low), std::fabs(high)) * 1e-15 || !std::isnormal(half)) return std::nullopt;
+    return AxisScale(low, high);
+}
+
 namespace {
 
 // A step of 1, 2 or 5 times a power of ten, no smaller than `raw`.
@@ -75,9 +84,11 @@ std::vector<double> AxisScale::Ticks(int maxCount) const {
     if (!(raw > 0) || !std::isfinite(raw)) return {low_, high_};
     const double step = NiceStep(raw);
     // A tick that rounding puts a hair outside an end still belongs there.
-    constexpr double Slack = 1e-9;
-    const double first = std::ceil(low_ / step - Slack);
-    const double last = std::floor(high_ / step + Slack);
+    // Far from zero (a zoom), the quotients themselves round by some steps'
+    // millionths: the slack grows with them.
+    const double slack = 1e-9 + std::max(std::fabs(low_ / step), std::fabs(high_ / step)) * 64 * DBL_EPSILON;
+    const double first = std::ceil(low_ / step - slack);
+    const double last = std::floor(high_ / step + slack);
     for (double k = first; k <= last && ticks.size() <= static_cast<std::size_t>(maxCount) + 1; ++k) {
         const double value = std::clamp(k * step, low_, high_) + 0.0;  // no "-0"
         if (std::isfinite(value)) ticks.push_back(value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ public:
     AxisScale() : AxisScale(0.0, 1.0) {}
     // The range that shows [min, max]; when `any` is false there is no data.
     static AxisScale Fit(bool any, double min, double max);
+    // Exactly [low, high], as a zoom or a scroll sets it; none when the range
+    // is empty, not finite, or too narrow for its labels to tell ticks apart.
+    static std::optional<AxisScale> Between(double low, double high);
 
     double Low() const { return low_; }
     double High() const { return high_; }
@@ -23,21 +27,29 @@ public:
         return start + (Scaled(value) - scaledLow_) / scaledSpan_ * length;
     }
 
-    // ToPixel as one multiply-add, for mapping very many values; exact to a
-    // small fraction of a pixel.
+    // The value at `pixel` on the same run; may lie outside the range.
+    double FromPixel(double pixel, double start, double length) const {
+        return (scaledLow_ + (pixel - start) / length * scaledSpan_) / factor2_ / factor1_;
+    }
+
+    // ToPixel with its divisions done once, for mapping very many values.
+    // The value's distance from Low is taken before it is scaled to pixels,
+    // so that a narrow range far from zero keeps its precision.
     class Linear {
     public:
-        double operator()(double value) const { return value * factor1_ * gain_ + offset_; }
+        double operator()(double value) const { return (value * factor1_ * factor2_ - scaledLow_) * gain_ + start_; }
 
     private:
         friend class AxisScale;
-        double factor1_ = 1.0, gain_ = 1.0, offset_ = 0.0;
+        double factor1_ = 1.0, factor2_ = 1.0, scaledLow_ = 0.0, gain_ = 1.0, start_ = 0.0;
     };
     Linear ToPixelLinear(double start, double length) const {
         Linear linear;
         linear.factor1_ = factor1_;
-        linear.gain_ = factor2_ * (length / scaledSpan_);
-        linear.offset_ = start - scaledLow_ * (length / scaledSpan_);
+        linear.factor2_ = factor2_;
+        linear.scaledLow_ = scaledLow_;
+        linear.gain_ = length / scaledSpan_;
+        linear.start_ = start;
         return linear;
     }
 

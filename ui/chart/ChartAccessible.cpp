@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include "ui/chart/ChartLayout.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 
@@ -48,10 +49,28 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 }  // namespace
 
+// The axes' ranges as the labels' format shows them, more precise where
+// that is needed to tell their ends apart.
+QString ViewText(const chart::ChartView& view, const QLocale& locale) {
+    const auto range = [&](const chart::AxisScale& scale) {
+        QString low = chart::NumberText(scale.Low(), locale), high = chart::NumberText(scale.High(), locale);
+        if (low == high) {
+            const std::vector<std::string> ends = chart::AxisScale::Labels({scale.Low(), scale.High()});
+            low = chart::LocalNumber(ends.front(), locale);
+            high = chart::LocalNumber(ends.back(), locale);
+        }
+        return low + QStringLiteral("〜") + high;
+    };
+    return QStringLiteral("表示範囲 X ") + range(view.x) + QStringLiteral("、Y ") + range(view.y) +
+           QStringLiteral("。");
+}
+
 QString Description(const TChart& chart) {
+    const QString view = chart.View() ? ViewText(*chart.View(), chart.locale()) : QString();
     QStringList lines;
     for (int i = 0; i < chart.SeriesCount(); ++i) lines.append(LineDescription(*chart.SeriesAt(i)));
-    return lines.isEmpty() ? QStringLiteral("線なし。") : lines.join(QStringLiteral("。")) + QStringLiteral("。");
+    return view +
+           (lines.isEmpty() ? QStringLiteral("線なし。") : lines.join(QStringLiteral("。")) + QStringLiteral("。"));
 }
 
 QString ColorName(const QColor& color) {

@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QLocale>
 #include <QString>
+
+#include "ui/chart/ChartView.h"
 
 class QWidget;
 class TChart;
@@ -10,10 +13,12 @@ class TChart;
 // What assistive technology learns of a chart: its title as its name, and as
 // its description what each line shows (colour, number of points, X and Y
 // ranges), made when asked from each series' count and bounds, never from
-// its points.
+// its points; and, when zoomed or scrolled, the visible range first.
 namespace chart::accessible {
 
 QString Description(const TChart& chart);
+// "表示範囲 X 20〜40、Y 10〜80。": the ranges a zoom or a scroll set.
+QString ViewText(const chart::ChartView& view, const QLocale& locale);
 // "赤い" for red and so on: how the description names a line's colour.
 QString ColorName(const QColor& color);
 

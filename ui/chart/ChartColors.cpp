@@ -33,8 +33,8 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 Ink InkFor(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
     if (ContrastRatio(Title, window) >= TextContrast && ContrastRatio(Axis, window) >= TextContrast)
-        return {palette.window(), Title, Axis, Grid};
-    return {QBrush(DesignedFace), Title, Axis, GridOnDesignedFace};
+        return {palette.window(), Title, Axis, Grid, palette.color(QPalette::Light), palette.color(QPalette::Dark)};
+    return {QBrush(DesignedFace), Title, Axis, GridOnDesignedFace, Qt::white, GridOnDesignedFace};
 }
 
 }  // namespace chart::colors

@@ -11,6 +11,8 @@ namespace chart::colors {
 // Lines and ticks are one pixel wide as designed: device-independent pixels,
 // so a scaled screen draws them as thick as they look unscaled.
 inline constexpr qreal LineWidth = 1.0;
+// The axis lines along the plot's left and bottom.
+inline constexpr int AxisWidth = 2;
 
 // WCAG 2 contrast: texts need 4.5:1 against what lies behind them, lines 3:1.
 inline constexpr double TextContrast = 4.5;
@@ -25,6 +27,8 @@ struct Ink {
     QColor title;
     QColor axis;  // frame, tick marks and labels
     QColor grid;
+    QColor bevelLight;  // the raised edge around the chart: top and left
+    QColor bevelDark;   // bottom and right
 
     bool operator==(const Ink&) const = default;
 };

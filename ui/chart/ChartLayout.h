@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QPainter>
 #include <QRect>
 #include <QSize>
@@ -44,10 +45,21 @@ struct ChartLayout {
     PixelMapping mapping;   // values to pixels inside the plot
     std::vector<AxisTick> xTicks;
     std::vector<AxisTick> yTicks;
+    // Three unlabelled ticks between labelled ones, half as long: pixels.
+    std::vector<int> xMinorTicks;
+    std::vector<int> yMinorTicks;
     QRect legend;  // empty when there is no legend
 };
 
-ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const AxisScale& y);
+// Labels follow `locale`'s separators.
+ChartLayout LayOut(
+    QSize size, const ChartLook& look, const AxisScale& x, const AxisScale& y, const QLocale& locale = QLocale());
+
+// A plain number ("-1234.5", "1e+20") as the format #,##0.### shows it in
+// `locale`: thousands grouped, the locale's separators and minus sign.
+QString LocalNumber(const std::string& plain, const QLocale& locale);
+// Any value in that format; past 10^15 with an exponent.
+QString NumberText(double value, const QLocale& locale);
 
 // Whether the parts besides the lines come out the same: the title, the
 // axes with their grid and labels, and the legend. The lines' mapping may
@@ -55,8 +67,10 @@ ChartLayout LayOut(QSize size, const ChartLook& look, const AxisScale& x, const 
 bool SameBackdrop(const ChartLayout& a, const ChartLayout& b);
 
 void DrawTitle(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
-// Grid, frame, tick marks and labels.
+// Grid, frame, axis lines, tick marks and labels.
 void DrawAxes(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
 void DrawLegend(QPainter& painter, const ChartLayout& layout, const ChartLook& look);
+// The raised one-pixel edge around a chart of `size`.
+void DrawBevel(QPainter& painter, QSize size, const ChartLook& look);
 
 }  // namespace chart

@@ -60,7 +60,8 @@ public:
     // Offers `whole(const PointSummary&, std::size_t start)` the summaries of
     // runs of consecutive points, largest first; a run it does not take
     // (returns false) is offered in parts, down to runs of SubBlock points,
-    // whose points go one by one to `each(const Point&, std::size_t position)`.
+    // whose points go to `each(std::span<const Point>, std::size_t position)`,
+    // in order, as runs of consecutive points with the first one's position.
     template <typename Whole, typename Each>
     void Walk(Whole&& whole, Each&& each) const {
         WalkRange(0, Size(), whole, each);
@@ -277,7 +278,7 @@ private:
             if (whole(Expand(node, block), start + begin)) continue;
             const std::size_t end = std::min(begin + SubBlock, node.points.size());
             reads_.points += end - begin;
-            for (std::size_t i = begin; i < end; ++i) each(node.points[i], start + i);
+            each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin);
         }
     }
 
@@ -307,7 +308,7 @@ private:
             const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
             const std::size_t to = std::min(blockEnd, end - start);
             reads_.points += to - from;
-            for (std::size_t i = from; i < to; ++i) each(node.points[i], start + i);
+            each(std::span<const Point>(node.points.data() + from, to - from), start + from);
         }
     }
 

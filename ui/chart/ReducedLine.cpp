@@ -11,39 +11,95 @@ namespace chart {
 
 namespace {
 
-// Far outside any widget, but safe to round to an integer column.
+// Far outside any widget, but safe to round to an integer column. Lines
+// are cut where they leave the square of this size around the plot.
 constexpr double PixelLimit = 1e7;
+// Pixels of values far outside a zoomed view stay finite, so that a line
+// to them is cut where it crosses the square, at its true slope.
+constexpr double FarPixel = 1e300;
 
 double ClampPixel(double pixel) { return std::clamp(pixel, -PixelLimit, PixelLimit); }
 
 struct Mapper {
     AxisScale::Linear x;
     AxisScale::Linear y;
+    // Columns end a little beyond the plot: the points left of it (or right
+    // of it) share one column, so that a zoom costs no more than the whole
+    // chart. The segments between those points lie outside the plot; only
+    // the one from the last of them into the plot shows, at its true slope.
+    double firstColumn, lastColumn;
 
     explicit Mapper(const PixelMapping& m)
         : x(m.x.ToPixelLinear(m.plot.left(), m.plot.width())),
-          y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())) {}
+          y(m.y.ToPixelLinear(m.plot.bottom(), -m.plot.height())),
+          firstColumn(ClampPixel(std::floor(m.plot.left()) - 2)),
+          lastColumn(ClampPixel(std::ceil(m.plot.right()) + 2)) {}
 
-    double X(double value) const { return ClampPixel(x(value)); }
-    QPointF Map(const PointTree::Point& point) const { return QPointF(X(point.x), ClampPixel(y(point.y))); }
+    double X(double value) const { return std::clamp(x(value), firstColumn, lastColumn); }
+    QPointF Map(const PointTree::Point& point) const {
+        return QPointF(std::clamp(x(point.x), -FarPixel, FarPixel), std::clamp(y(point.y), -FarPixel, FarPixel));
+    }
 };
 
-// Collects polylines, starting a new one after each break. A point on the
-// spot of the one before is left out: a painter leaves out the last pixel
-// of a polyline that ends on the spot it already reached.
+// The part of the segment from `a` to `b` inside the square of PixelLimit
+// (Liang and Barsky's clipping); false when none is. An end inside stays
+// exactly as it was.
+bool ClipToLimit(QPointF& a, QPointF& b) {
+    double enter = 0.0, leave = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const auto edge = [&](double towards, double room) {
+        // towards * t <= room along the segment.
+        if (towards == 0.0) return room >= 0.0;
+        const double t = room / towards;
+        if (towards < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!edge(-dx, a.x() + PixelLimit) || !edge(dx, PixelLimit - a.x()) || !edge(-dy, a.y() + PixelLimit) ||
+        !edge(dy, PixelLimit - a.y()))
+        return false;
+    const QPointF from = a;
+    if (leave < 1.0) b = QPointF(from.x() + leave * dx, from.y() + leave * dy);
+    if (enter > 0.0) a = QPointF(from.x() + enter * dx, from.y() + enter * dy);
+    return true;
+}
+
+bool InsideLimit(const QPointF& p) { return std::fabs(p.x()) <= PixelLimit && std::fabs(p.y()) <= PixelLimit; }
+
+// Collects polylines, starting a new one after each break and where a line
+// comes back into the square of PixelLimit. A point on the spot of the one
+// before is left out: a painter leaves out the last pixel of a polyline
+// that ends on the spot it already reached.
 class LineBuilder {
 public:
     void Add(const QPointF& pixel) {
-        if (lines_.empty() || broken_) lines_.emplace_back();
-        broken_ = false;
-        if (lines_.back().isEmpty() || lines_.back().back() != pixel) lines_.back().append(pixel);
+        if (broken_) {
+            broken_ = false;
+            last_ = pixel;
+            open_ = InsideLimit(pixel);
+            if (open_) lines_.emplace_back().append(pixel);
+            return;
+        }
+        QPointF from = last_, to = pixel;
+        last_ = pixel;
+        if (!ClipToLimit(from, to)) {
+            open_ = false;
+            return;
+        }
+        if (!open_) lines_.emplace_back().append(from);
+        open_ = InsideLimit(pixel);
+        if (lines_.back().back() != to) lines_.back().append(to);
     }
     void Break() { broken_ = true; }
     Polylines Take() { return std::move(lines_); }
 
 private:
     Polylines lines_;
+    QPointF last_;
     bool broken_ = true;
+    bool open_ = false;  // the last line goes on from last_
 };
 
 // Truncation of a positive number: the floor, without a library call.
@@ -101,11 +157,42 @@ void Collect(const PointTree& points,
             run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
         return true;
     };
-    const auto each = [&](const PointTree::Point& point, std::size_t position) {
+    const auto one = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
             column.Add({point, position}, ColumnOf(mapper, point.x));
         else
             column.Break();
+    };
+    const auto each = [&](std::span<const PointTree::Point> run, std::size_t start) {
+        // Runs of placeable points in ascending X (most of them): each
+        // column's part is found by bisection, and only its first, lowest,
+        // highest and last point go in, as if all had.
+        bool plain = true;
+        for (std::size_t i = 0; i < run.size() && plain; ++i)
+            plain = ChartPoint::Placeable(run[i]) && (i == 0 || run[i - 1].x <= run[i].x);
+        if (!plain) {
+            for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
+            return;
+        }
+        for (std::size_t first = 0; first < run.size();) {
+            const std::int64_t index = ColumnOf(mapper, run[first].x);
+            std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (ColumnOf(mapper, run[middle].x) == index)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            std::size_t lowest = first, highest = first;
+            for (std::size_t i = first + 1; i < low; ++i) {
+                if (run[i].y < run[lowest].y) lowest = i;
+                if (run[i].y > run[highest].y) highest = i;
+            }
+            for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
+                column.Add({run[i], start + i}, index);
+            first = low;
+        }
     };
     points.WalkRange(begin, end, whole, each);
 }
@@ -334,6 +421,13 @@ bool ReducedLine::Remap(const PointTree& points, const PixelMapping& mapping) {
     // A plot moved or resized moves every column edge by whole pixels, far
     // into the columns: a new reduction reads less.
     if (mapping.plot.left() != mapping_.plot.left() || mapping.plot.width() != mapping_.plot.width()) return false;
+    // So does a zoom, which changes the columns' width by far more than a
+    // growing axis does, and a jump to another part of the line: a scroll
+    // moves the axis by a few columns at a time.
+    const double width = mapping.x.High() / 8 - mapping.x.Low() / 8;
+    const double keptWidth = mapping_.x.High() / 8 - mapping_.x.Low() / 8;
+    const double moved = mapping.x.Low() / 8 - mapping_.x.Low() / 8;
+    if (!(std::fabs(width - keptWidth) <= keptWidth / 4) || !(std::fabs(moved) <= keptWidth / 4)) return false;
     for (const Column& column : columns_)
         if (column.points.broken || !column.points.head.any) return false;
     std::vector<Column> fresh;

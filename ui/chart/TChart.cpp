@@ -1,9 +1,11 @@
 #include "ui/chart/TChart.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -108,12 +110,88 @@ void TChart::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
+    case QEvent::LocaleChange:
         Invalidate();
         break;
     default:
         break;
     }
     QWidget::changeEvent(event);
+}
+
+void TChart::SetView(const std::optional<chart::ChartView>& view) {
+    if (view == view_) return;
+    view_ = view;
+    Invalidate();
+}
+
+chart::PixelMapping TChart::Mapping() const { return Layout(Look()).mapping; }
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    const QPoint at = event->position().toPoint();
+    if (drag_ || (button != Qt::LeftButton && button != Qt::RightButton)) return QWidget::mousePressEvent(event);
+    const chart::ChartLayout layout = Layout(Look());
+    // A zoom starts in the plot; a scroll anywhere on the chart.
+    if (!layout.plotFits || (button == Qt::LeftButton && !layout.plot.adjusted(0, 0, 1, 1).contains(at)))
+        return QWidget::mousePressEvent(event);
+    drag_ = Drag{button, at, at, layout.mapping};
+    event->accept();
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_) return QWidget::mouseMoveEvent(event);
+    drag_->now = event->position().toPoint();
+    if (drag_->button == Qt::LeftButton) {
+        // Only the outline moves: the kept picture shows under it.
+        update();
+    } else {
+        SetView(ScrolledView(*drag_));
+    }
+    event->accept();
+}
+
+std::optional<chart::ChartView> TChart::ScrolledView(const Drag& drag) const {
+    auto view = chart::ChartView::Scrolled(drag.mapping, drag.now - drag.press);
+    if (!view) return view_;
+    const QPointF press(drag.press);
+    const double x = drag.mapping.x.FromPixel(press.x(), drag.mapping.plot.left(), drag.mapping.plot.width());
+    const double y = drag.mapping.y.FromPixel(press.y(), drag.mapping.plot.bottom(), -drag.mapping.plot.height());
+    // New labels may move the plot's edges: move the view again, so that the
+    // value pressed on stays under the pointer on the plot as laid out.
+    for (int round = 0; round < 3; ++round) {
+        const chart::PixelMapping laidOut = chart::LayOut(size(), Look(), view->x, view->y, locale()).mapping;
+        const QPointF pressed(laidOut.x.ToPixel(x, laidOut.plot.left(), laidOut.plot.width()),
+                              laidOut.y.ToPixel(y, laidOut.plot.bottom(), -laidOut.plot.height()));
+        const QPointF off = QPointF(drag.now) - pressed;
+        if (std::fabs(off.x()) < 1e-3 && std::fabs(off.y()) < 1e-3) break;
+        const auto moved = chart::ChartView::Scrolled(laidOut, off);
+        if (!moved) break;
+        view = moved;
+    }
+    return view;
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_ || event->button() != drag_->button) return QWidget::mouseReleaseEvent(event);
+    const Drag drag = *drag_;
+    drag_.reset();
+    const QPoint release = event->position().toPoint();
+    if (drag.button == Qt::LeftButton) {
+        switch (chart::ZoomDragOf(drag.press, release)) {
+        case chart::ZoomDrag::Zoom:
+            if (const auto view = chart::ChartView::Under(drag.mapping, QRectF(QPointF(drag.press), QPointF(release))))
+                SetView(view);
+            break;
+        case chart::ZoomDrag::Undo:
+            SetView(std::nullopt);
+            break;
+        case chart::ZoomDrag::Nothing:
+            break;
+        }
+        update();  // the outline goes
+    }
+    event->accept();
 }
 
 void TChart::paintEvent(QPaintEvent*) {
@@ -146,7 +224,13 @@ void TChart::paintEvent(QPaintEvent*) {
             }
         }
     }
-    QPainter(this).drawImage(0, 0, frame_);
+    QPainter painter(this);
+    painter.drawImage(0, 0, frame_);
+    if (drag_ && drag_->button == Qt::LeftButton && drag_->now != drag_->press) {
+        painter.setPen(QPen(chart::colors::InkFor(palette()).axis, chart::colors::LineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(QPointF(drag_->press), QPointF(drag_->now)).normalized());
+    }
 }
 
 // The legend lies beside the plot, so the lines may come after it.
@@ -169,6 +253,7 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
         chart::DrawTitle(painter, layout, look);
         chart::DrawAxes(painter, layout, look);
         chart::DrawLegend(painter, layout, look);
+        chart::DrawBevel(painter, size(), look);
     };
     if (!repeated) {
         backdrop_ = QImage();
@@ -182,20 +267,30 @@ void TChart::DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout
     frame_ = backdrop_.copy();
 }
 
-void TChart::Draw() {
+chart::ChartLook TChart::Look() const {
     chart::ChartLook look{title_, titleFont_, axisFont_, {}, {}, chart::colors::InkFor(palette())};
-    chart::PointTree::Bounds bounds;
-    for (std::size_t i = 0; i < series_.size(); ++i) {
-        bounds.Include(series_[i]->Points().FiniteBounds());
-        if (legendVisible_) {
+    if (legendVisible_)
+        for (std::size_t i = 0; i < series_.size(); ++i) {
             look.legendNames.push_back(SeriesName(*series_[i], i));
             look.legendColors.push_back(series_[i]->SeriesColor());
         }
-    }
-    const chart::ChartLayout layout = chart::LayOut(size(),
-                                                    look,
-                                                    chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
-                                                    chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY));
+    return look;
+}
+
+chart::ChartLayout TChart::Layout(const chart::ChartLook& look) const {
+    if (view_) return chart::LayOut(size(), look, view_->x, view_->y, locale());
+    chart::PointTree::Bounds bounds;
+    for (const TFastLineSeries* series : series_) bounds.Include(series->Points().FiniteBounds());
+    return chart::LayOut(size(),
+                         look,
+                         chart::AxisScale::Fit(bounds.any, bounds.minX, bounds.maxX),
+                         chart::AxisScale::Fit(bounds.any, bounds.minY, bounds.maxY),
+                         locale());
+}
+
+void TChart::Draw() {
+    const chart::ChartLook look = Look();
+    const chart::ChartLayout layout = Layout(look);
 
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
     DrawBackdrop(look, layout, clip);

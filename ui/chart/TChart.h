@@ -11,6 +11,7 @@
 #include "core/Series.h"
 #include "ui/chart/ChartAccessible.h"
 #include "ui/chart/ChartLayout.h"
+#include "ui/chart/ChartView.h"
 #include "ui/chart/LineRaster.h"
 
 class TFastLineSeries;
@@ -49,9 +50,20 @@ signals:
     // connect it queued, since it comes from within a paint.
     void DrawingRanOutOfMemory();
 
+    // The axes a zoom or a scroll set; none while they follow the points.
+    // Commands that add or clear points leave them as they are.
+    const std::optional<chart::ChartView>& View() const { return view_; }
+    void SetView(const std::optional<chart::ChartView>& view);
+    // Where values go on the plot as the chart is now laid out.
+    chart::PixelMapping Mapping() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Left button: zoom into a rectangle, or undo the zoom; right button: scroll.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     friend class TFastLineSeries;
@@ -60,6 +72,8 @@ private:
     // Something that shows in the picture changed: draw it anew at the next paint.
     void Invalidate();
     void Draw();
+    chart::ChartLook Look() const;
+    chart::ChartLayout Layout(const chart::ChartLook& look) const;
     // Draws all but the lines into the picture, or restores the plot from
     // the backdrop kept when that is the same.
     void DrawBackdrop(const chart::ChartLook& look, const chart::ChartLayout& layout, const QRect& clip);
@@ -83,6 +97,17 @@ private:
     QString title_;
     QFont titleFont_;  // the widget's font when made
     QFont axisFont_;
+    std::optional<chart::ChartView> view_;
+    // A drag under way: the button, where it began, where it is now, and
+    // the plot it began on.
+    struct Drag {
+        Qt::MouseButton button;
+        QPoint press;
+        QPoint now;
+        chart::PixelMapping mapping;
+    };
+    std::optional<Drag> drag_;
+    std::optional<chart::ChartView> ScrolledView(const Drag& drag) const;
     bool legendVisible_ = true;
     bool view3D_ = false;
     chart::accessible::ChangeNotice accessibleNotice_{this};

@@ -6,8 +6,10 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTranslator>
 
+#include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
 #include "ui/tests/WindowFixture.h"
 
@@ -180,4 +182,35 @@ TEST_F(WindowTest, CancelledLoadDoesNothing) {
     Trigger(window->N2, {CancelDialog()});
     EXPECT_EQ(window->Series1->Count(), 100);
     EXPECT_EQ(window->Store().PointCount, 100);
+}
+
+// A zoom dragged on the chart stays through 実行, クリア and ロード; the undo
+// drag brings back the automatic axes.
+TEST_F(WindowTest, ZoomedViewStaysThroughEveryCommandUntilUndone) {
+    const QString path = PathOf(QStringLiteral("x-y.txt"));
+    WriteBytes(path, PlottedFile());
+    Click(window->Button1);
+    TChart* chart = window->Chart1;
+    const QRectF plot = chart->Mapping().plot;
+    const auto at = [&](double fx, double fy) {
+        return QPoint(static_cast<int>(plot.left() + fx * plot.width()),
+                      static_cast<int>(plot.top() + fy * plot.height()));
+    };
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(chart, Qt::LeftButton, {}, from);
+        QTest::mouseMove(chart, to);
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+    };
+    drag(at(0.2, 0.2), at(0.6, 0.7));
+    ASSERT_TRUE(chart->View());
+    const chart::ChartView zoomed = *chart->View();
+    Click(window->Button1);
+    EXPECT_EQ(chart->View(), zoomed) << "実行";
+    Click(window->Button2);
+    EXPECT_EQ(chart->View(), zoomed) << "クリア";
+    Trigger(window->N2, {ChooseFile(path)});
+    EXPECT_EQ(window->Series1->Count(), 100);
+    EXPECT_EQ(chart->View(), zoomed) << "ロード";
+    drag(at(0.5, 0.5), at(0.3, 0.3));
+    EXPECT_FALSE(chart->View());
 }

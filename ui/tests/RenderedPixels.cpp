@@ -56,12 +56,13 @@ std::map<QRgb, int> ColorsBesides(const QImage& image, const QRect& region, cons
 
 QRect FindFrame(const QImage& chart, QRgb face) {
     int top = -1, bottom = -1, left = -1, right = -1;
-    for (int y = 0; y < chart.height(); ++y)
+    // Inside the panel's raised edge.
+    for (int y = 1; y + 1 < chart.height(); ++y)
         if (LongRow(chart, y, face)) {
             top = top < 0 ? y : top;
             bottom = y;
         }
-    for (int x = 0; x < chart.width(); ++x)
+    for (int x = 1; x + 1 < chart.width(); ++x)
         if (LongestRun(chart, x, false, face) > chart.height() / 2) {
             left = left < 0 ? x : left;
             right = x;

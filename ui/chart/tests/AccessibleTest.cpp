@@ -88,4 +88,31 @@ TEST(ChartAccessible, ChartWithoutLinesSaysSoAndTwoLinesComeInListOrder) {
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("別の名前"));
 }
 
+// A zoom or a scroll shows a part of the lines: the description says which.
+// (That assistive technology hears of each change is checked through AT-SPI.)
+TEST(ChartAccessible, VisibleRangeIsDescribedWhenZoomedOrScrolled) {
+    TChart chart;
+    auto* red = new TFastLineSeries(&chart);
+    red->SetSeriesColor(Qt::red);
+    for (int i = 1; i <= 100; ++i) red->AddXY(i, i, "", core::NoPointColor);
+    const QString lines = QStringLiteral("赤い線: 100 点、X 1〜100、Y 1〜100。");
+    const auto view = [](double x0, double x1, double y0, double y1) {
+        return chart::ChartView{*chart::AxisScale::Between(x0, x1), *chart::AxisScale::Between(y0, y1)};
+    };
+    chart.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    chart.SetView(view(20, 40, 10, 80));
+    EXPECT_EQ(chart::accessible::Description(chart), QStringLiteral("表示範囲 X 20〜40、Y 10〜80。") + lines);
+    chart.SetView(view(1250.5, 1300, -0.25, 1.0 / 3));
+    chart.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(chart::accessible::Description(chart),
+              QStringLiteral("表示範囲 X 1.250,5〜1.300、Y -0,25〜0,333。") + lines);
+    // Ends closer than three decimals tell apart keep the digits to do so.
+    chart.SetView(view(1e8, 1e8 + 1e-5, 0, 1));
+    chart.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(chart::accessible::Description(chart),
+              QStringLiteral("表示範囲 X 100,000,000〜100,000,000.00001、Y 0〜1。") + lines);
+    chart.SetView(std::nullopt);
+    EXPECT_EQ(chart::accessible::Description(chart), lines);
+}
+
 }  // namespace

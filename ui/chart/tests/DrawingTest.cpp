@@ -184,9 +184,11 @@ TEST(ChartPicture, LegendOnlyWhenVisible) {
     chart.chart.SetLegendVisible(true);
     const QImage shown = chart.Grab();
     SavePicture(shown, "legend");
-    // The legend is a white box at the right, and the plot makes room for it.
-    EXPECT_EQ(CountPixels(hidden, Qt::white), 0);
-    EXPECT_GT(CountPixels(shown, Qt::white), 500);
+    // The legend is a white box at the right, and the plot makes room for it;
+    // inside the panel's light edge.
+    const QRect inside = hidden.rect().adjusted(1, 1, -1, -1);
+    EXPECT_EQ(CountPixels(hidden.copy(inside), Qt::white), 0);
+    EXPECT_GT(CountPixels(shown.copy(inside), Qt::white), 500);
     int rightmostRed = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <ostream>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
                 EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << " after " << added;
                 return false;
             },
-            [](const PointTree::Point&, std::size_t) {});
+            [](std::span<const PointTree::Point>, std::size_t) {});
         ASSERT_FALSE(HasFailure());
     });
 }
