@@ -44,18 +44,18 @@ public:
     // Off: dense lines are drawn with QPainter too, as a benchmark compares.
     void SetRasterUsed(bool used);
 
-signals:
-    // Memory ran out while the picture was drawn: it shows as far as it got,
-    // and the next paint draws it again. Once for each run of failed pictures;
-    // connect it queued, since it comes from within a paint.
-    void DrawingRanOutOfMemory();
-
     // The axes a zoom or a scroll set; none while they follow the points.
     // Commands that add or clear points leave them as they are.
     const std::optional<chart::ChartView>& View() const { return view_; }
     void SetView(const std::optional<chart::ChartView>& view);
     // Where values go on the plot as the chart is now laid out.
     chart::PixelMapping Mapping() const;
+
+signals:
+    // Memory ran out while the picture was drawn: it shows as far as it got,
+    // and the next paint draws it again. Once for each run of failed pictures;
+    // connect it queued, since it comes from within a paint.
+    void DrawingRanOutOfMemory();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

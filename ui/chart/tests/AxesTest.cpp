@@ -20,6 +20,10 @@ namespace {
 constexpr int Margin = 8;
 // Labels stand this far clear of their tick marks.
 constexpr int LabelRoom = 2;
+// The raised bevel around the chart's panel.
+constexpr int Bevel = 1;
+// The axes' lines, on the plot's left and bottom.
+constexpr int AxisWidth = 2;
 
 // Runs of ink (anything but the face) along one direction, as [first, last].
 using Runs = std::vector<std::pair<int, int>>;
@@ -28,10 +32,12 @@ using Runs = std::vector<std::pair<int, int>>;
 // solid runs of the axis colour; the labels are the ink beyond the marks.
 struct DrawnAxes {
     QRect frame;              // the frame's outer lines
-    std::vector<int> xTicks;  // columns of the marks under the frame
-    std::vector<int> yTicks;  // rows of the marks left of it
+    std::vector<int> xTicks;  // columns of the labelled marks under the frame
+    std::vector<int> yTicks;  // rows of the labelled marks left of it
     int xTickLength = 0;      // how far they stand out of the frame
     int yTickLength = 0;
+    // Every mark, the shorter ones between the labelled ones too: where, how long.
+    std::vector<std::pair<int, int>> xMarks, yMarks;
     Runs xLabels;  // columns of each label under the marks, left to right
     Runs yLabels;  // rows of each label left of the marks, top to bottom
 };
@@ -55,7 +61,7 @@ int RunFrom(const QImage& image, QPoint start, QPoint step, QRgb colour) {
 // Groups the lines (columns or rows) of a region that hold ink into runs;
 // a gap of fewer than `joined` blank lines stays inside one run.
 Runs InkRuns(const QImage& image, const QRect& region, bool columns, QRgb face, int joined) {
-    const QRect inside = region & image.rect();
+    const QRect inside = region & image.rect().adjusted(Bevel, Bevel, -Bevel, -Bevel);
     Runs runs;
     const int first = columns ? inside.left() : inside.top();
     const int last = columns ? inside.right() : inside.bottom();
@@ -90,11 +96,19 @@ DrawnAxes ReadAxes(const QImage& image, QRgb face, QRgb axis) {
     if (top < 0 || left < 0) return axes;
     axes.frame = QRect(QPoint(left, top), QPoint(right, bottom));
     for (int x = left; x <= right; ++x)
-        if (image.valid(x, bottom + 1) && image.pixel(x, bottom + 1) == axis) axes.xTicks.push_back(x);
+        if (const int length = RunFrom(image, {x, bottom + 1}, {0, 1}, axis); length > 0) {
+            axes.xMarks.emplace_back(x, length);
+            axes.xTickLength = std::max(axes.xTickLength, length);
+        }
     for (int y = top; y <= bottom; ++y)
-        if (image.valid(left - 1, y) && image.pixel(left - 1, y) == axis) axes.yTicks.push_back(y);
-    if (!axes.xTicks.empty()) axes.xTickLength = RunFrom(image, {axes.xTicks[0], bottom + 1}, {0, 1}, axis);
-    if (!axes.yTicks.empty()) axes.yTickLength = RunFrom(image, {left - 1, axes.yTicks[0]}, {-1, 0}, axis);
+        if (const int length = RunFrom(image, {left - 1, y}, {-1, 0}, axis); length > 0) {
+            axes.yMarks.emplace_back(y, length);
+            axes.yTickLength = std::max(axes.yTickLength, length);
+        }
+    for (const auto& [x, length] : axes.xMarks)
+        if (length == axes.xTickLength) axes.xTicks.push_back(x);
+    for (const auto& [y, length] : axes.yMarks)
+        if (length == axes.yTickLength) axes.yTicks.push_back(y);
     // Below the marks and the room after them; left of them likewise, above the X labels.
     const int labelsTop = bottom + axes.xTickLength + LabelRoom + 1;
     axes.xLabels = InkRuns(image, QRect(0, labelsTop, image.width(), image.height() - labelsTop), true, face, 5);
@@ -134,7 +148,7 @@ TEST_P(Axes, LabelsStandByTheirTicksInsideTheChart) {
     if (const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES"); !folder.isEmpty())
         image.save(folder + QStringLiteral("/axes-") + QLatin1String(c.name) + QStringLiteral(".png"));
 
-    const QRgb face = image.pixel(0, 0);
+    const QRgb face = image.pixel(Bevel, Bevel);
     const QRgb axis = QColor(Qt::black).rgb();
     const DrawnAxes axes = ReadAxes(image, face, axis);
     ASSERT_FALSE(axes.frame.isNull());
@@ -143,9 +157,10 @@ TEST_P(Axes, LabelsStandByTheirTicksInsideTheChart) {
 
     // Everything, labels included, is whole inside the chart with room around it.
     const QRect inside = image.rect().adjusted(Margin, Margin, -Margin, -Margin);
+    const QRect withinBevel = image.rect().adjusted(Bevel, Bevel, -Bevel, -Bevel);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (!inside.contains(x, y)) {
+            if (withinBevel.contains(x, y) && !inside.contains(x, y)) {
                 ASSERT_EQ(image.pixel(x, y), face) << "ink at " << Where(x, y) << " in the chart's margin";
             }
 
@@ -155,15 +170,17 @@ TEST_P(Axes, LabelsStandByTheirTicksInsideTheChart) {
     const int roomLeft = frame.left() - axes.yTickLength - LabelRoom;
     const int roomBottom = frame.bottom() + axes.xTickLength + LabelRoom;
     for (int y = frame.bottom() + 1; y <= roomBottom; ++y)
-        for (int x = roomLeft; x < image.width(); ++x) {
-            const bool mark =
-                std::count(axes.xTicks.begin(), axes.xTicks.end(), x) > 0 && y <= frame.bottom() + axes.xTickLength;
+        for (int x = roomLeft; x < image.width() - Bevel; ++x) {
+            const bool mark = std::any_of(axes.xMarks.begin(), axes.xMarks.end(), [&](const auto& m) {
+                return m.first == x && y <= frame.bottom() + m.second;
+            });
             ASSERT_EQ(image.pixel(x, y), mark ? axis : face) << "under the X marks at " << Where(x, y);
         }
     for (int x = roomLeft; x < frame.left(); ++x)
         for (int y = frame.top() - Margin; y <= roomBottom; ++y) {
-            const bool mark =
-                std::count(axes.yTicks.begin(), axes.yTicks.end(), y) > 0 && x >= frame.left() - axes.yTickLength;
+            const bool mark = std::any_of(axes.yMarks.begin(), axes.yMarks.end(), [&](const auto& m) {
+                return m.first == y && x >= frame.left() - m.second;
+            });
             ASSERT_EQ(image.pixel(x, y), mark ? axis : face) << "beside the Y marks at " << Where(x, y);
         }
 
@@ -179,10 +196,11 @@ TEST_P(Axes, LabelsStandByTheirTicksInsideTheChart) {
             << "Y label " << i << " at " << axes.yLabels[i].first << "-" << axes.yLabels[i].second << ", its mark at "
             << axes.yTicks[i];
 
-    // Low values map to the frame's left and top lines, high ones one
-    // pixel inside its right and bottom lines.
+    // Low X values map to the inner line of the Y axis, which is two pixels
+    // wide, and low Y values to the frame's top line; high ones one pixel
+    // inside its right line and the X axis.
     if (c.tickAtEveryEnd) {
-        EXPECT_EQ(axes.xTicks.front(), frame.left());
+        EXPECT_EQ(axes.xTicks.front(), frame.left() + AxisWidth - 1);
         EXPECT_EQ(axes.xTicks.back(), frame.right() - 1);
         EXPECT_EQ(axes.yTicks.front(), frame.top());
         EXPECT_EQ(axes.yTicks.back(), frame.bottom() - 1);
