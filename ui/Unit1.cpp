@@ -89,8 +89,8 @@ TForm1::TForm1(QWidget* parent)
     connect(N1, &QAction::triggered, this, Dispatched(&TForm1::N1Click));
     connect(N2, &QAction::triggered, this, Dispatched(&TForm1::N2Click));
     // Queued: a box cannot open from within the chart's paint.
-    connect(
-        Chart1, &TChart::DrawingRanOutOfMemory, this, [this] { ui::ShowOutOfMemory(this); }, Qt::QueuedConnection);
+    const auto showOutOfMemory = [this] { ui::ShowOutOfMemory(this); };
+    connect(Chart1, &TChart::DrawingRanOutOfMemory, this, showOutOfMemory, Qt::QueuedConnection);
 }
 
 TForm1::~TForm1() {
