@@ -114,9 +114,13 @@ TEST_F(WindowTest, ChildReadsTheFileDialogs) {
                         .match(seen.rows[0][3])
                         .hasMatch())
             << seen.rows[0][3].toStdString();
-        EXPECT_EQ(seen.rows[1].mid(0, 3), (Row{u"small.txt"_qs, u"37 バイト"_qs, u"平文テキストドキュメント"_qs}));
-        EXPECT_EQ(seen.rows[2],
-                  (Row{u"x-y.txt"_qs, u"1.21 KiB"_qs, u"平文テキストドキュメント"_qs, u"2024/03/05 6:07"_qs}));
+        // The type's Japanese name is the MIME database's, which differs
+        // between Debian 12's and Debian 13's.
+        const QString plainText = seen.rows[1].value(2);
+        EXPECT_TRUE(plainText == u"平文テキストドキュメント"_qs || plainText == u"平文文書"_qs)
+            << plainText.toStdString();
+        EXPECT_EQ(seen.rows[1].mid(0, 3), (Row{u"small.txt"_qs, u"37 バイト"_qs, plainText}));
+        EXPECT_EQ(seen.rows[2], (Row{u"x-y.txt"_qs, u"1.21 KiB"_qs, plainText, u"2024/03/05 6:07"_qs}));
         EXPECT_EQ(seen.rootType, u"ドライブ"_qs);
         EXPECT_GT(seen.texts.size(), 10);
         for (const QString& text : seen.texts) EXPECT_FALSE(HasForeignWords(text)) << text.toStdString();
