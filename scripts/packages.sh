@@ -82,6 +82,18 @@ ICON_PACKAGES=(
   icoutils
 )
 
+# The README's screenshots on Xvfb (scripts/xvfb-picture.sh, by hand).
+PICTURE_PACKAGES=(
+  xvfb
+  xdotool
+  # xwd, and netpbm's xwdtopnm and pnmtopng: the window as a PNG.
+  x11-apps
+  netpbm
+  # GNOME's dark style of docs/xvfb-dark.png: Qt's GTK 3 platform theme,
+  # which reads the palette of GTK_THEME=Adwaita:dark.
+  qt6-gtk-platformtheme
+)
+
 # The Windows program, cross-built and tested under wine (scripts/windows.sh).
 WINDOWS_PACKAGES=(
   cmake

@@ -51,9 +51,13 @@ public:
 
 private:
     void Fit() {
-        const QScreen* screen = QGuiApplication::screenAt(designed_);
+        QScreen* screen = QGuiApplication::screenAt(designed_);
         if (screen == nullptr) screen = window_->screen();
         if (screen == nullptr) return;
+        // The screen before the move: a move onto another screen first sends
+        // the window's old place with the change of screen (Qt 6.8), and the
+        // widget would take that place back.
+        window_->setScreen(screen);
         place_ = FittedPosition(designed_, window_->frameGeometry().size(), screen->availableGeometry());
         window_->move(place_);
     }
