@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <streambuf>
 #include <system_error>
+
+#include "core/InputFileBuffer.h"
 
 namespace core {
 
@@ -28,37 +28,23 @@ int OpenRegularFile(const std::string& name) {
     return fd;
 }
 
-// A failed read throws, which the stream reading it turns into its bad state.
-class FileBuffer : public std::streambuf {
+class FileBuffer : public InputFileBuffer {
 public:
     explicit FileBuffer(int fd) : fd_(fd) {}
     ~FileBuffer() override { ::close(fd_); }
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
 
 protected:
-    int_type underflow() override {
+    std::size_t Read(char* data, std::size_t size) override {
         ssize_t n;
         do {
-            n = ::read(fd_, data_.data(), data_.size());
+            n = ::read(fd_, data, size);
         } while (n < 0 && errno == EINTR);
         if (n < 0) throw std::system_error(errno, std::generic_category(), "read");
-        if (n == 0) return traits_type::eof();
-        setg(data_.data(), data_.data(), data_.data() + n);
-        return traits_type::to_int_type(*gptr());
+        return static_cast<std::size_t>(n);
     }
 
 private:
     int fd_;
-    std::array<char, 16384> data_{};
-};
-
-class InputFile : public std::istream {
-public:
-    explicit InputFile(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
-
-private:
-    FileBuffer buffer_;
 };
 
 }  // namespace
@@ -66,7 +52,7 @@ private:
 std::unique_ptr<std::istream> OpenInputFile(const std::string& name) {
     const int fd = OpenRegularFile(name);
     if (fd < 0) return nullptr;
-    return std::make_unique<InputFile>(fd);
+    return std::make_unique<InputFileStream>(std::make_unique<FileBuffer>(fd));
 }
 
 }  // namespace core

@@ -6,50 +6,21 @@
 
 namespace core {
 
-OutputFile::Buffer::Buffer(int fd) : fd_(fd) { setp(data_.data(), data_.data() + data_.size()); }
-
-bool OutputFile::Buffer::Drain() {
-    const char* p = pbase();
-    while (p < pptr()) {
-        const ssize_t written = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+bool OutputFile::WriteAll(int fd, const char* data, std::size_t size) {
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        const ssize_t written = ::write(fd, p, static_cast<std::size_t>(end - p));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         p += written;
     }
-    setp(data_.data(), data_.data() + data_.size());
     return true;
 }
 
-OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c) {
-    if (fd_ < 0 || !Drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-    }
-    return traits_type::not_eof(c);
-}
+// Devices and pipes cannot be synced; that loses nothing.
+bool OutputFile::SyncToDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 
-int OutputFile::Buffer::sync() { return fd_ >= 0 && Drain() ? 0 : -1; }
-
-OutputFile::OutputFile(int fd) : buffer_(fd), stream_(&buffer_) {
-    if (fd < 0) stream_.setstate(std::ios::badbit);
-}
-
-OutputFile::~OutputFile() {
-    if (buffer_.Descriptor() >= 0) ::close(buffer_.Descriptor());
-}
-
-bool OutputFile::Close() {
-    const int fd = buffer_.Descriptor();
-    if (fd < 0) return false;
-    stream_.flush();
-    bool ok = stream_.good();
-    // Devices and pipes cannot be synced; that loses nothing.
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-    buffer_.Release();
-    if (::close(fd) != 0) ok = false;
-    if (!ok) stream_.setstate(std::ios::badbit);
-    return ok;
-}
+bool OutputFile::CloseDescriptor(int fd) { return ::close(fd) == 0; }
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
 
@@ -22,6 +23,12 @@ public:
     bool Close();
 
 private:
+    // The system's calls, one implementation per system; the buffer and the
+    // order of closing are the same everywhere.
+    static bool WriteAll(int fd, const char* data, std::size_t size);
+    static bool SyncToDisk(int fd);
+    static bool CloseDescriptor(int fd);
+
     class Buffer : public std::streambuf {
     public:
         explicit Buffer(int fd);

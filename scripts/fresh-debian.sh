@@ -23,7 +23,6 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ASL_CACHE_DIR:-/var/cache/array-save-load}"
 archives="$cache/archives"
-path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie)
 # The stages each release runs, in order; a stage is a function stage_NAME.
@@ -36,6 +35,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 source "$repo/scripts/packages.sh"
+source "$repo/scripts/fresh-root.sh"
 bash "$repo/scripts/install-deps.sh" "${CI_PACKAGES[@]}"
 
 commit="$(git -C "$repo" rev-parse HEAD)"
@@ -46,7 +46,6 @@ fi
 # Canonical, as findmnt and /proc/PID/root name it.
 work="$(realpath "$(mktemp -d /var/tmp/asl-fresh.XXXXXX)")"
 roots=()
-mounts=()  # in the order mounted; unmounted in reverse
 
 stage_start=0
 stage() {
@@ -60,32 +59,6 @@ stage_done() {
 }
 timings=()
 test_summary=""
-
-# Lists what is mounted at or under a folder; fails when findmnt does, so
-# that a caller can take a failure for "something is mounted".
-mounted_under() {
-  local targets
-  targets="$(findmnt -rn -o TARGET)" || return 1
-  awk -v root="$1" '$0 == root || index($0, root "/") == 1' <<<"$targets"
-}
-
-# Whether a folder may be deleted: nothing mounted under it, and findmnt said so.
-nothing_mounted_under() {
-  local mounted
-  mounted="$(mounted_under "$1")" && [ -z "$mounted" ]
-}
-
-# Ends what still runs inside a root (a program the timeout left, an agent of apt).
-kill_inside() {
-  local root="$1" link pid
-  for link in /proc/[0-9]*/root; do
-    pid="${link#/proc/}"
-    pid="${pid%/root}"
-    if [ "$(readlink "$link" 2>/dev/null)" = "$root" ]; then
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  done
-}
 
 cleanup() {
   local status=$? root left=0
@@ -114,36 +87,6 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 test_summaries=()
 
-bind() {
-  mount "$@"
-  mounts+=("${!#}")
-}
-
-# drop_root ROOT: ends what runs inside it, unmounts what is mounted in it and
-# deletes it. Deleting a root with /dev still bound in it deletes the host's
-# devices: it is removed only when nothing at all is mounted under it.
-drop_root() {
-  local root="$1" i kept=()
-  [ -d "$root" ] || return 0
-  kill_inside "$root"
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    case "${mounts[i]}" in
-      "$root"/*) umount -R "${mounts[i]}" || echo "fresh-debian: cannot unmount ${mounts[i]}" >&2 ;;
-    esac
-  done
-  for i in "${mounts[@]}"; do
-    case "$i" in "$root"/*) ;; *) kept+=("$i") ;; esac
-  done
-  mounts=("${kept[@]}")
-  if nothing_mounted_under "$root"; then
-    rm -rf --one-file-system "$root"
-  else
-    echo "fresh-debian: still mounted under $root (or findmnt failed), left in place:" >&2
-    mounted_under "$root" >&2 || true
-    return 1
-  fi
-}
-
 # base_tarball: the release's minimal root as a tarball; sets `base`.
 base_tarball() {
   base="$cache/$suite-apt.tar"
@@ -166,24 +109,9 @@ new_root() {
   mkdir "$root"
   roots+=("$root")
   tar -C "$root" -xf "$base"
-  bind -t proc proc "$root/proc"
-  bind --rbind /sys "$root/sys"
-  mount --make-rslave "$root/sys"
-  bind --rbind /dev "$root/dev"
-  mount --make-rslave "$root/dev"
-  bind -t tmpfs -o mode=1777 tmpfs "$root/tmp"
   # apt's downloaded packages, shared by the roots to spare the mirror.
   mkdir -p "$archives/$suite/partial"
-  bind --bind "$archives/$suite" "$root/var/cache/apt/archives"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  git clone -q --no-local "$repo" "$root/root/array-save-load"
-  git -C "$root/root/array-save-load" checkout -q --detach "$commit"
-}
-
-# in_root SCRIPT: runs bash SCRIPT in $root as root with a clean environment.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" LANG=C.UTF-8 CI=true \
-    bash -euo pipefail -c "cd /root/array-save-load; $1" </dev/null
+  machine_root "$root" "$archives/$suite"
 }
 
 apt_install='DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600'

@@ -12,7 +12,6 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ASL_CACHE_DIR:-/var/cache/array-save-load}"
 base="$cache/bookworm-apt.tar"
 archives="$cache/archives"
-path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 cold=0
 [ "${1:-}" = "--cold" ] && cold=1
 
@@ -21,32 +20,15 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 source "$repo/scripts/packages.sh"
+source "$repo/scripts/fresh-root.sh"
 bash "$repo/scripts/install-deps.sh" "${CI_PACKAGES[@]}"
 commit="$(git -C "$repo" rev-parse HEAD)"
 work="$(realpath "$(mktemp -d /var/tmp/asl-fresh-windows.XXXXXX)")"
 root="$work/windows"
-mounts=()
-
-mounted_under() {
-  local targets
-  targets="$(findmnt -rn -o TARGET)" || return 1
-  awk -v root="$1" '$0 == root || index($0, root "/") == 1' <<<"$targets"
-}
-nothing_mounted_under() {
-  local mounted
-  mounted="$(mounted_under "$1")" && [ -z "$mounted" ]
-}
 cleanup() {
-  local status=$? i link pid
+  local status=$?
   trap - EXIT INT TERM
-  for link in /proc/[0-9]*/root; do
-    pid="${link#/proc/}"
-    pid="${pid%/root}"
-    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
-  done
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount -R "${mounts[i]}" || echo "fresh-windows: cannot unmount ${mounts[i]}" >&2
-  done
+  drop_root "$root" || status=1
   # Never delete a root with the host's /dev still bound in it.
   if nothing_mounted_under "$work"; then
     rm -rf --one-file-system "$work"
@@ -59,10 +41,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-bind() {
-  mount "$@"
-  mounts+=("${!#}")
-}
 
 mkdir -p "$cache" "$archives/partial"
 if [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
@@ -73,28 +51,17 @@ fi
 echo "=== fresh-windows: commit $commit, work folder $work, cache $cache$([ $cold -eq 1 ] && echo ', cold')"
 mkdir "$root"
 tar -C "$root" -xf "$base"
-bind -t proc proc "$root/proc"
-bind --rbind /sys "$root/sys"
-mount --make-rslave "$root/sys"
-bind --rbind /dev "$root/dev"
-mount --make-rslave "$root/dev"
-bind -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-bind --bind "$archives" "$root/var/cache/apt/archives"
+machine_root "$root" "$archives"
 if [ "$cold" -eq 0 ]; then
   mkdir -p "$cache/windows" "$root/var/cache/array-save-load"
   bind --bind "$cache/windows" "$root/var/cache/array-save-load"
 fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-git clone -q --no-local "$repo" "$root/root/array-save-load"
-git -C "$root/root/array-save-load" checkout -q --detach "$commit"
 
-chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" LANG=C.UTF-8 CI=true \
-  bash -euo pipefail -c 'cd /root/array-save-load
-    apt-get update -q
+in_root 'apt-get update -q
     bash scripts/windows.sh | tee /tmp/windows.log
     zip=$(tail -n 2 /tmp/windows.log | head -n 1)
     installer=$(tail -n 1 /tmp/windows.log)
     test -f "$zip" && test -f "$installer"
-    ls -l "$zip" "$installer"' </dev/null
+    ls -l "$zip" "$installer"'
 exit
 }

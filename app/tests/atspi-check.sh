@@ -4,15 +4,11 @@
 # Exits 77 (skipped) when a tool it needs is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-launcher=/usr/libexec/at-spi-bus-launcher
+. "$here/atspi-tools.sh"
 
 if [ "${1:-}" != --inside ]; then
-    skip() { echo "skipped: $*"; exit 77; }
-    command -v dbus-run-session >/dev/null || skip "no dbus-run-session (package dbus-bin)"
-    command -v dbus-daemon >/dev/null || skip "no dbus-daemon (package dbus-daemon)"
+    need_atspi_tools
     command -v Xvfb >/dev/null || skip "no Xvfb (package xvfb)"
-    [ -x "$launcher" ] || skip "no $launcher (package at-spi2-core)"
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for /usr/bin/python3 (package python3-pyatspi)"
     exec dbus-run-session -- sh "$0" --inside "$1"
 fi
 

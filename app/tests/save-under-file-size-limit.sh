@@ -26,7 +26,6 @@ printf '%s' "$old_bytes" >"$folder/x-y.txt"
   >"$work/program.log" 2>&1 &
 app=$!
 
-window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
 visible_windows() { xdotool search --onlyvisible --classname array-save-load 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 only_the_target() { [ "$(ls -A "$folder")" = "x-y.txt" ]; }

@@ -1,7 +1,8 @@
 # Sourced by the checks of the shipped program on a real X server: a work
 # folder, an X server of its own, and the program's process (the script puts
-# its PID in `app`), all three gone on exit; `fail` and `wait_for` for the
-# checks themselves; `need_tools` to skip when a tool is missing.
+# its PID in `app`), all three gone on exit; `fail`, `wait_for` and
+# `window_named` (wait-for.sh) for the checks themselves; `need_tools` to
+# skip when a tool is missing.
 
 # Exits 77 (skipped) unless every tool named is installed; `packages`
 # names the Debian packages that bring them.
@@ -25,27 +26,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Polls `condition` for up to `seconds`; fails at once when the program has ended.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local tries=$((seconds * 10))
-  while ! "$@"; do
-    if [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null; then
-      wait "$app" && status=0 || status=$?
-      app=
-      fail "the program ended (exit status $status) while waiting for $what"
-    fi
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait-for.sh"
 
 # A display of its own: Xvfb picks a free number and writes it to fd 3.
 start_x_server() {
@@ -56,7 +37,6 @@ start_x_server() {
 }
 
 # The main window of the program, once it is shown: its id in `main`.
-window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
 wait_for_main_window() {
   wait_for 30 "the main window" window_named '^配列型セーブとロードのサンプルプログラム$'
   main=$(head -1 "$work/found")

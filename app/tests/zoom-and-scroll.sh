@@ -31,7 +31,6 @@ done
 
 "$program" >"$work/program.log" 2>&1 &
 app=$!
-window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
 wait_for 30 "the main window" window_named '^配列型セーブとロードのサンプルプログラム$'
 main=$(head -1 "$work/found")
 

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using core::SaveOutcome;
 using testfiles::ChildLimits;
 using testfiles::Identity;
+using testfiles::NamesIn;
 using testfiles::ReadBytes;
 using testfiles::ReadBytesIfFile;
 using testfiles::RunInChild;
@@ -199,57 +200,59 @@ TEST_F(SharedFolderSaveTest, ALinkThatAnotherUserPlantedInASharedFolderIsNotFoll
     EXPECT_EQ(SaveAs(saver, home / "link"), "saved");
 }
 
-// Another user's file, written through the group: it stays theirs, with its
-// group and bits, and the other name of a hard link sees the new content.
-TEST_F(SharedFolderSaveTest, AnotherUsersGroupWritableFileStaysTheirs) {
-    const fs::path team = folder / "team";
-    MakeFolder(team, 02775, other.uid, users.Shared());
-    const fs::path target = team / "x-y.txt";
-    MakeFile(target, OldBytes, 0664, other.uid, users.Shared());
-    const ino_t inode = StatOf(target).st_ino;
+// A file the saver may write, where a new file could not have the old one's
+// owner or group, or could not be made at all, is rewritten in place: it
+// keeps its owner, group, bits and inode (so the other name of a hard link
+// sees the new content), and nothing else is left beside it.
+TEST_F(SharedFolderSaveTest, AFileANewOneCouldNotReplaceIsRewrittenInPlace) {
+    struct Owned {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+    struct Row {
+        const char* what;
+        const char* folderName;
+        Owned folder;
+        Owned file;
+        const char* newFileOutcome;  // of saving a new file beside it
+    };
+    const std::vector<Row> rows = {
+        {"another user's file, written through the group",
+         "team",
+         {02775, other.uid, users.Shared()},
+         {0664, other.uid, users.Shared()},
+         "saved"},
+        {"the saver's own file with a group the saver is not in",
+         "home",
+         {0755, saver.uid, saver.gid},
+         {0664, saver.uid, other.gid},
+         "saved"},
+        {"a writable file in a folder the saver may not create in",
+         "closed",
+         {0755, 0, 0},
+         {0666, 0, 0},
+         "open failed"},
+    };
+    for (const Row& row : rows) {
+        const fs::path where = folder / row.folderName;
+        MakeFolder(where, row.folder.mode, row.folder.owner, row.folder.group);
+        const fs::path target = where / "x-y.txt";
+        MakeFile(target, OldBytes, row.file.mode, row.file.owner, row.file.group);
+        const ino_t inode = StatOf(target).st_ino;
 
-    EXPECT_EQ(SaveAs(saver, target), "saved");
+        EXPECT_EQ(SaveAs(saver, target), "saved") << row.what;
 
-    const struct stat st = StatOf(target);
-    EXPECT_EQ(ReadBytes(target), NewBytes);
-    EXPECT_EQ(st.st_uid, other.uid);
-    EXPECT_EQ(st.st_gid, users.Shared());
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
-    EXPECT_EQ(st.st_ino, inode);  // rewritten in place
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"team"}));
-    EXPECT_EQ(fs::directory_iterator(team)->path().filename(), "x-y.txt");
-}
-
-// The saver's own file with a group the saver is not in: a new file could
-// not get that group, so the old one is rewritten, keeping group and bits.
-TEST_F(SharedFolderSaveTest, AGroupTheSaverMayNotGiveIsKept) {
-    const fs::path home = folder / "home";
-    MakeFolder(home, 0755, saver.uid, saver.gid);
-    const fs::path target = home / "x-y.txt";
-    MakeFile(target, OldBytes, 0664, saver.uid, other.gid);
-
-    EXPECT_EQ(SaveAs(saver, target), "saved");
-
-    const struct stat st = StatOf(target);
-    EXPECT_EQ(ReadBytes(target), NewBytes);
-    EXPECT_EQ(st.st_uid, saver.uid);
-    EXPECT_EQ(st.st_gid, other.gid);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
-    EXPECT_EQ(fs::directory_iterator(home)->path().filename(), "x-y.txt");
-}
-
-// A file the saver may write in a folder the saver may not create in.
-TEST_F(SharedFolderSaveTest, AWritableFileInAClosedFolderIsRewrittenInPlace) {
-    const fs::path closed = folder / "closed";
-    MakeFolder(closed, 0755, 0, 0);
-    const fs::path target = closed / "x-y.txt";
-    MakeFile(target, OldBytes, 0666, 0, 0);
-
-    EXPECT_EQ(SaveAs(saver, target), "saved");
-    EXPECT_EQ(ReadBytes(target), NewBytes);
-    EXPECT_EQ(StatOf(target).st_uid, 0u);
-    EXPECT_EQ(SaveAs(saver, closed / "new.txt"), "open failed");
-    EXPECT_EQ(fs::directory_iterator(closed)->path().filename(), "x-y.txt");
+        const struct stat st = StatOf(target);
+        EXPECT_EQ(ReadBytes(target), NewBytes) << row.what;
+        EXPECT_EQ(st.st_uid, row.file.owner) << row.what;
+        EXPECT_EQ(st.st_gid, row.file.group) << row.what;
+        EXPECT_EQ(st.st_mode & 07777, row.file.mode) << row.what;
+        EXPECT_EQ(st.st_ino, inode) << row.what;
+        EXPECT_EQ(NamesIn(where), (std::vector<std::string>{"x-y.txt"})) << row.what;
+        EXPECT_EQ(SaveAs(saver, where / "new.txt"), row.newFileOutcome) << row.what;
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"closed", "home", "team"}));
 }
 
 // The ACL and the other extended attributes stay with the file: a user the

@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <array>
-#include <streambuf>
 #include <system_error>
 
+#include "core/InputFileBuffer.h"
 #include "core/windows/WideName.h"
 
 namespace core {
@@ -33,35 +32,21 @@ HANDLE OpenDiskFile(const std::string& name) {
     return handle;
 }
 
-// A failed read throws, which the stream reading it turns into its bad state.
-class FileBuffer : public std::streambuf {
+class FileBuffer : public InputFileBuffer {
 public:
     explicit FileBuffer(HANDLE handle) : handle_(handle) {}
     ~FileBuffer() override { ::CloseHandle(handle_); }
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
 
 protected:
-    int_type underflow() override {
+    std::size_t Read(char* data, std::size_t size) override {
         DWORD got = 0;
-        if (!::ReadFile(handle_, data_.data(), static_cast<DWORD>(data_.size()), &got, nullptr))
+        if (!::ReadFile(handle_, data, static_cast<DWORD>(size), &got, nullptr))
             throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "ReadFile");
-        if (got == 0) return traits_type::eof();
-        setg(data_.data(), data_.data(), data_.data() + got);
-        return traits_type::to_int_type(*gptr());
+        return got;
     }
 
 private:
     HANDLE handle_;
-    std::array<char, 16384> data_{};
-};
-
-class InputFile : public std::istream {
-public:
-    explicit InputFile(HANDLE handle) : std::istream(nullptr), buffer_(handle) { rdbuf(&buffer_); }
-
-private:
-    FileBuffer buffer_;
 };
 
 }  // namespace
@@ -69,7 +54,7 @@ private:
 std::unique_ptr<std::istream> OpenInputFile(const std::string& name) {
     HANDLE handle = OpenDiskFile(name);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<InputFile>(handle);
+    return std::make_unique<InputFileStream>(std::make_unique<FileBuffer>(handle));
 }
 
 }  // namespace core

@@ -21,27 +21,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
+source "$(dirname "$0")/../../app/tests/wait-for.sh"
+# The screen, kept on a failure: a run under wine is slow to repeat.
+show_failure() {
   xwd -root -silent >/var/tmp/asl-drive-failure.xwd 2>/dev/null && echo "the screen: /var/tmp/asl-drive-failure.xwd"
-  exit 1
 }
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local tries=$((seconds * 10))
-  while ! "$@"; do
-    if [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null; then
-      wait "$app" && status=0 || status=$?
-      app=
-      fail "the program ended (exit status $status) while waiting for $what"
-    fi
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-window_named() { xdotool search --onlyvisible --name "$1" >"$work/found" 2>/dev/null; }
 # wine's common file dialog has no name on an X server without a window
 # manager: it is the other window of a dialog's size.
 file_dialog() {

@@ -23,6 +23,14 @@ namespace testfiles {
 
 namespace fs = std::filesystem;
 
+// The names in a folder, sorted.
+inline std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A fresh folder, removed with everything in it. Everyone may traverse it,
 // so that a child without privileges meets the permissions of the files
 // inside, not of this folder.
@@ -57,12 +65,7 @@ public:
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
     // Names in the folder, to see that nothing was left behind.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return NamesIn(path_); }
 
 private:
     fs::path path_;
