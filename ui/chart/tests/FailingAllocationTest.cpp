@@ -216,6 +216,8 @@ TEST(FailingAllocation, AddXYThatFailsLeavesTheSeriesAsItWas) {
         {"with a label in the middle of a full leaf", Appended, 0, Leaf - Appended, 1000.5, true},
         {"at the front of a full leaf", Appended, 0, Leaf - Appended, -1.0, false},
         {"into a full labelled leaf", Appended, Appended, Leaf - Appended, 1000.5, true},
+        {"splitting a lone full leaf", Appended, 0, Leaf - Appended - 1, 1000.5, false},
+        {"with a label splitting a lone full leaf", Appended, 0, Leaf - Appended - 1, 1000.5, true},
         {"splitting the root", 16 * Appended, 0, Leaf - Appended, 100.25, true},
     };
     for (const Case& c : cases)
@@ -227,7 +229,7 @@ TEST(FailingAllocation, AddXYThatFailsLeavesTheSeriesAsItWas) {
                 }
                 for (int i = 0; i < c.filling; ++i) chart.red->AddXY(100.5, 1.0, "", core::NoPointColor);
                 // A point within the axis goes straight into the kept line.
-                chart.red->AddXY(c.points, 0.0, "", core::NoPointColor);
+                chart.red->AddXY(c.points / 2.0, 0.0, "", core::NoPointColor);
                 chart.Grab();
             };
             const std::string label = c.own ? longLabel : "";
@@ -313,6 +315,11 @@ TEST(FailingAllocation, DeleteTakesOnePointOutWithoutAllocating) {
                 expectedBounds.any, expectedBounds.minX, expectedBounds.maxX, expectedBounds.minY, expectedBounds.maxY))
             << "after point " << point;
         ASSERT_EQ(chart.Grab(), expected.Grab()) << "after point " << point;
+        // The tree takes a point in front of the others as one built anew.
+        const int added = chart.red->AddXY(-1.0, 1.0, "", core::NoPointColor);
+        ASSERT_EQ(added, expected.red->AddXY(-1.0, 1.0, "", core::NoPointColor));
+        ASSERT_EQ(PointsOf(*chart.red, true), PointsOf(*expected.red, true)) << "after point " << point;
+        chart.red->Delete(added);
     }
     EXPECT_EQ(chart.red->Count(), 0);
     chart.red->Delete(0);  // none there: nothing happens
