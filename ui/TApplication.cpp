@@ -65,8 +65,10 @@ namespace {
 class MemoryReserve {
 public:
     static constexpr std::size_t Size = 8u << 20;
-    static void Fill() noexcept {
+    // Whether the reserve is held now.
+    static bool Fill() noexcept {
         if (!block_) block_.reset(new (std::nothrow) char[Size]);
+        return block_ != nullptr;
     }
     // Whether there was a reserve to give back.
     static bool Release() noexcept {
@@ -112,7 +114,9 @@ void ShowOutOfMemory(QWidget* window) noexcept {
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif
-    MemoryReserve::Fill();
+    // Memory may still be short; the reserve is then set aside once it is
+    // not, also when no command runs until memory runs out again.
+    if (!MemoryReserve::Fill() && Application != nullptr) Application->SetMemoryAsideLater();
 }
 
 void KeepMemoryAside() noexcept { MemoryReserve::Fill(); }
@@ -123,6 +127,10 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath())) {
     Application = this;
     ui::MemoryReserve::Fill();
+    reserveRetry_.setInterval(ReserveRetryInterval);
+    connect(&reserveRetry_, &QTimer::timeout, this, [this] {
+        if (ui::MemoryReserve::Fill()) reserveRetry_.stop();
+    });
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
 #ifdef SIGXFSZ
@@ -135,6 +143,15 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     forms_.clear();
     Application = nullptr;
+}
+
+void TApplication::SetMemoryAsideLater() noexcept {
+    try {
+        reserveRetry_.start();
+    } catch (...) {
+        // Without memory even to start the timer, the next command sets the
+        // reserve aside before it runs.
+    }
 }
 
 void TApplication::Initialize() {
