@@ -4,6 +4,7 @@
 #include <io.h>
 #else
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 #include <QFileInfo>
@@ -67,18 +68,32 @@ public:
     static constexpr std::size_t Size = 8u << 20;
     // Whether the reserve is held now.
     static bool Fill() noexcept {
-        if (!block_) block_.reset(new (std::nothrow) char[Size]);
+        if (block_ == nullptr) block_ = Map();
         return block_ != nullptr;
     }
     // Whether there was a reserve to give back.
     static bool Release() noexcept {
         const bool held = block_ != nullptr;
-        block_.reset();
+        if (held) Unmap(block_);
+        block_ = nullptr;
         return held;
     }
 
 private:
-    static inline std::unique_ptr<char[]> block_;
+#ifdef _WIN32
+    static void* Map() noexcept { return new (std::nothrow) char[Size]; }
+    static void Unmap(void* block) noexcept { delete[] static_cast<char*>(block); }
+#else
+    // Mapped of its own rather than taken from the heap, which keeps a block
+    // it got back once it grew past its threshold for mappings: given back,
+    // the reserve is room for the box's own mappings too (window buffers).
+    static void* Map() noexcept {
+        void* block = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
+    static void Unmap(void* block) noexcept { ::munmap(block, Size); }
+#endif
+    static inline void* block_ = nullptr;
 };
 
 }  // namespace

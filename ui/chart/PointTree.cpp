@@ -646,7 +646,9 @@ std::size_t PointTree::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    return sizeof(PointTree) + (root_ ? held(held, *root_) : 0);
+    const std::size_t spares = spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
+                               spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
+    return sizeof(PointTree) + spares + (root_ ? held(held, *root_) : 0);
 }
 
 void PointTree::Bounds::Include(const Bounds& other) {
