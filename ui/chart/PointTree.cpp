@@ -59,6 +59,12 @@ void InsertAt(std::vector<T>& items, std::size_t offset, T item) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(item));
 }
 
+// Room for `room` items, growing as a vector's insertion would.
+template <typename T>
+void Reserve(std::vector<T>& items, std::size_t room) {
+    if (items.capacity() < room) items.reserve(std::max(room, 2 * items.capacity()));
+}
+
 // Moves the items from `from` on to the end of `tail`, which has room for them.
 template <typename T>
 void MoveTail(std::vector<T>& items, std::size_t from, std::vector<T>& tail) noexcept {
@@ -224,7 +230,7 @@ std::pair<std::unique_ptr<PointTree::Node>, bool> PointTree::PlaceOrSplit(
     }
     // Split where the point goes, so that neither part is left with room
     // it will never use; the point ends the first part.
-    MakeRoomForExtras(leaf, label, color);
+    MakeRoomForExtras(leaf, offset + 1, label, color);
     std::string ownLabel = label;
     auto upper = SplitLeaf(leaf, offset);
     PutIntoLeaf(leaf, offset, point, std::move(ownLabel), color, false);
@@ -287,7 +293,7 @@ void PointTree::PutIntoLeaf(
         ++pointMoves_;
         points.reserve(atListEnd ? LeafCapacity : RoomFor(points.size() + 1));
     }
-    MakeRoomForExtras(leaf, label, color);
+    MakeRoomForExtras(leaf, points.size() + 1, label, color);
     // One label per point once any point has one; the same for colours.
     const bool labelled = leaf.extras && (!label.empty() || !leaf.extras->labels.empty());
     const bool coloured = leaf.extras && (color != core::NoPointColor || !leaf.extras->colors.empty());
@@ -301,7 +307,7 @@ void PointTree::PutIntoLeaf(
     if (coloured) InsertAt(leaf.extras->colors, offset, color);
 }
 
-void PointTree::MakeRoomForExtras(Node& leaf, const std::string& label, core::TColor color) {
+void PointTree::MakeRoomForExtras(Node& leaf, std::size_t room, const std::string& label, core::TColor color) {
     const bool hasOwn = !label.empty() || color != core::NoPointColor;
     if (hasOwn && !leaf.extras) leaf.extras = std::make_unique<Extras>();
     if (!leaf.extras) return;
@@ -310,18 +316,18 @@ void PointTree::MakeRoomForExtras(Node& leaf, const std::string& label, core::TC
     // Filled only once they are whole, so that they hold one per point or none.
     if (!label.empty() && extras.labels.empty()) {
         std::vector<std::string> labels;
-        labels.reserve(count + 1);
+        labels.reserve(std::max(count, room));
         labels.resize(count);
         extras.labels = std::move(labels);
     }
-    if (!label.empty() || !extras.labels.empty()) extras.labels.reserve(count + 1);
+    if (!extras.labels.empty()) Reserve(extras.labels, room);
     if (color != core::NoPointColor && extras.colors.empty()) {
         std::vector<core::TColor> colors;
-        colors.reserve(count + 1);
+        colors.reserve(std::max(count, room));
         colors.resize(count, core::NoPointColor);
         extras.colors = std::move(colors);
     }
-    if (color != core::NoPointColor || !extras.colors.empty()) extras.colors.reserve(count + 1);
+    if (!extras.colors.empty()) Reserve(extras.colors, room);
 }
 
 void PointTree::PassOn(Node& leaf, Node& next, std::size_t count) {

@@ -350,8 +350,8 @@ private:
     void SpareInnerNodes(const Path& path);
     std::unique_ptr<Node> TakeInner();
     // Makes the leaf's labels and colours ready to take the point in
-    // without allocating.
-    static void MakeRoomForExtras(Node& leaf, const std::string& label, core::TColor color);
+    // without allocating, with room for `room` of them.
+    static void MakeRoomForExtras(Node& leaf, std::size_t room, const std::string& label, core::TColor color);
     // Widens the bounds to the node's points.
     void IncludeBounds(const Node& node) noexcept;
     // Brings the entries the first `levels` steps of the path went down, and
