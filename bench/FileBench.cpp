@@ -31,6 +31,7 @@ core::PointStore PlottedStore() {
 class DiscardingSeries : public core::ISeries {
 public:
     int AddXY(double, double, const std::string&, core::TColor) override { return 0; }
+    void Delete(int) noexcept override {}
     void Clear() override {}
 };
 class DiscardingChart : public core::ISeriesList {

@@ -16,7 +16,11 @@ class ISeries {
 public:
     virtual ~ISeries() = default;
     // Adds one point, keeping the series in ascending X; returns its position.
+    // When it throws, the series is as it was.
     virtual int AddXY(double x, double y, const std::string& label, TColor color) = 0;
+    // Removes the point at `index` (nothing when there is none); it needs no
+    // memory, so that it can undo an addition when memory has run out.
+    virtual void Delete(int index) noexcept = 0;
     virtual void Clear() = 0;
 };
 

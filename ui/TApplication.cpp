@@ -4,6 +4,7 @@
 #include <io.h>
 #else
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 #include <QFileInfo>
@@ -65,18 +66,34 @@ namespace {
 class MemoryReserve {
 public:
     static constexpr std::size_t Size = 8u << 20;
-    static void Fill() noexcept {
-        if (!block_) block_.reset(new (std::nothrow) char[Size]);
+    // Whether the reserve is held now.
+    static bool Fill() noexcept {
+        if (block_ == nullptr) block_ = Map();
+        return block_ != nullptr;
     }
     // Whether there was a reserve to give back.
     static bool Release() noexcept {
         const bool held = block_ != nullptr;
-        block_.reset();
+        if (held) Unmap(block_);
+        block_ = nullptr;
         return held;
     }
 
 private:
-    static inline std::unique_ptr<char[]> block_;
+#ifdef _WIN32
+    static void* Map() noexcept { return new (std::nothrow) char[Size]; }
+    static void Unmap(void* block) noexcept { delete[] static_cast<char*>(block); }
+#else
+    // Mapped of its own rather than taken from the heap, which keeps a block
+    // it got back once it grew past its threshold for mappings: given back,
+    // the reserve is room for the box's own mappings too (window buffers).
+    static void* Map() noexcept {
+        void* block = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
+    static void Unmap(void* block) noexcept { ::munmap(block, Size); }
+#endif
+    static inline void* block_ = nullptr;
 };
 
 }  // namespace
@@ -112,7 +129,9 @@ void ShowOutOfMemory(QWidget* window) noexcept {
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif
-    MemoryReserve::Fill();
+    // Memory may still be short; the reserve is then set aside once it is
+    // not, also when no command runs until memory runs out again.
+    if (!MemoryReserve::Fill() && Application != nullptr) Application->SetMemoryAsideLater();
 }
 
 void KeepMemoryAside() noexcept { MemoryReserve::Fill(); }
@@ -123,6 +142,10 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ui::ApplicationTitle(applicationFilePath())) {
     Application = this;
     ui::MemoryReserve::Fill();
+    reserveRetry_.setInterval(ReserveRetryInterval);
+    connect(&reserveRetry_, &QTimer::timeout, this, [this] {
+        if (ui::MemoryReserve::Fill()) reserveRetry_.stop();
+    });
     // A write past the file-size limit then fails with EFBIG and the save
     // reports it, instead of the signal ending the program.
 #ifdef SIGXFSZ
@@ -135,6 +158,15 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     forms_.clear();
     Application = nullptr;
+}
+
+void TApplication::SetMemoryAsideLater() noexcept {
+    try {
+        reserveRetry_.start();
+    } catch (...) {
+        // Without memory even to start the timer, the next command sets the
+        // reserve aside before it runs.
+    }
 }
 
 void TApplication::Initialize() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <QTranslator>
 #include <exception>
 #include <functional>
@@ -44,6 +45,11 @@ public:
     // over `owner`, else over the active or the main window.
     void ShowException(const std::exception& error, QWidget* owner = nullptr) const;
 
+    // Tries again and again to set the memory for the out-of-memory box
+    // aside, until that works.
+    void SetMemoryAsideLater() noexcept;
+    static constexpr int ReserveRetryInterval = 500;  // ms
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,6 +62,7 @@ private:
     bool qtTextsTried_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget* mainForm_ = nullptr;
+    QTimer reserveRetry_;
 };
 
 // The one application object while it exists.

@@ -61,8 +61,8 @@ TEST_F(PlotCommandsTest, SecondPlotAddsAnotherHundredPointsWithoutClearing) {
     EXPECT_EQ(chart.series2.calls, Twice(Line(2)));
 }
 
-// Memory runs out while a series takes a point: the store counts the points
-// that both series took, the prefix the chart shows.
+// Memory runs out while a series takes a point: the store and both series
+// hold the same prefix, Series1's point taken back when Series2's fails.
 TEST_F(PlotCommandsTest, APlotThatRunsOutOfMemoryKeepsTheStoreToWhatTheChartTook) {
     struct Row {
         int series;  // the series whose add fails
@@ -79,6 +79,7 @@ TEST_F(PlotCommandsTest, APlotThatRunsOutOfMemoryKeepsTheStoreToWhatTheChartTook
 
         const std::string where = "series " + std::to_string(row.series) + " at " + std::to_string(row.index);
         EXPECT_EQ(held.PointCount, row.index) << where;
+        EXPECT_EQ(failing.series1.calls.size(), static_cast<std::size_t>(row.index)) << where;
         EXPECT_EQ(failing.series2.calls.size(), static_cast<std::size_t>(row.index)) << where;
         for (int i = 0; i < held.PointCount; ++i) {
             const auto k = static_cast<std::size_t>(i);

@@ -59,12 +59,19 @@ void InsertAt(std::vector<T>& items, std::size_t offset, T item) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(item));
 }
 
+// Room for `room` items, growing as a vector's insertion would.
 template <typename T>
-std::vector<T> Tail(std::vector<T>& items, std::size_t from) {
-    std::vector<T> tail(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(from)),
-                        std::make_move_iterator(items.end()));
+void Reserve(std::vector<T>& items, std::size_t room) {
+    if (items.capacity() < room) items.reserve(std::max(room, 2 * items.capacity()));
+}
+
+// Moves the items from `from` on to the end of `tail`, which has room for them.
+template <typename T>
+void MoveTail(std::vector<T>& items, std::size_t from, std::vector<T>& tail) noexcept {
+    tail.insert(tail.end(),
+                std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(from)),
+                std::make_move_iterator(items.end()));
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(from), items.end());
-    return tail;
 }
 
 // Leaves grow by this many points at a time, so that a leaf filled by
@@ -103,20 +110,33 @@ std::size_t PointTree::Insert(double x, double y, const std::string& label, core
         ++step.node->count;
         step.node->dirty = true;
     }
+    const bool wasXOrdered = xOrdered_;
+    const Bounds oldBounds = bounds_;
     if (std::isnan(x)) xOrdered_ = false;
     if (std::isfinite(x) && std::isfinite(y)) bounds_.Include(Bounds{true, x, x, y, y});
 
-    const Point point{x, y};
-    const bool plain = label.empty() && color == core::NoPointColor;
-    if (!atEnd && xOrdered_ && plain && WaitAmongPending(path, point)) {
+    // Everything below that allocates does so before the point goes in: when
+    // memory runs out, the list is as it was, only some points passed to a
+    // neighbouring leaf.
+    try {
+        const Point point{x, y};
+        const bool plain = label.empty() && color == core::NoPointColor;
+        if (!atEnd && xOrdered_ && plain && WaitAmongPending(path, point)) {
+            SyncPath(path, path.depth);
+            return position;
+        }
+        Settle(*path.leaf);
+        MakeRoom(path, atEnd);
+        auto [added, after] = PlaceOrSplit(path, point, label, color, atEnd);
         SyncPath(path, path.depth);
-        return position;
+        if (added) AddSibling(path, path.depth, std::move(added), after);
+    } catch (...) {
+        for (std::size_t level = 0; level < path.depth; ++level) --path.steps[level].node->count;
+        SyncPath(path, path.depth);
+        xOrdered_ = wasXOrdered;
+        bounds_ = oldBounds;
+        throw;
     }
-    Settle(*path.leaf);
-    MakeRoom(path, atEnd);
-    auto [added, after] = PlaceOrSplit(path, point, label, color, atEnd);
-    SyncPath(path, path.depth);
-    if (added) AddSibling(path, path.depth, std::move(added), after);
     return position;
 }
 
@@ -201,6 +221,7 @@ std::pair<std::unique_ptr<PointTree::Node>, bool> PointTree::PlaceOrSplit(
         PutIntoLeaf(leaf, offset, point, label, color, atEnd);
         return {nullptr, true};
     }
+    SpareInnerNodes(path);
     if (offset == leaf.points.size() || offset == 0) {
         // A full leaf stays whole: the point starts a leaf of its own beside it.
         auto added = std::make_unique<Node>();
@@ -209,9 +230,29 @@ std::pair<std::unique_ptr<PointTree::Node>, bool> PointTree::PlaceOrSplit(
     }
     // Split where the point goes, so that neither part is left with room
     // it will never use; the point ends the first part.
+    MakeRoomForExtras(leaf, offset + 1, label, color);
+    std::string ownLabel = label;
     auto upper = SplitLeaf(leaf, offset);
-    PutIntoLeaf(leaf, offset, point, label, color, false);
+    PutIntoLeaf(leaf, offset, point, std::move(ownLabel), color, false);
     return {std::move(upper), true};
+}
+
+void PointTree::SpareInnerNodes(const Path& path) {
+    // A new sibling splits every full node on the way up, and the root too
+    // when that is full.
+    std::size_t needed = 0;
+    std::size_t level = path.depth;
+    for (; level > 0 && path.steps[level - 1].node->children.size() >= Fanout; --level) ++needed;
+    if (level == 0) ++needed;
+    spareInner_.reserve(MaxDepth + 1);
+    while (spareInner_.size() < needed) spareInner_.push_back(NewInner());
+}
+
+std::unique_ptr<PointTree::Node> PointTree::TakeInner() {
+    if (spareInner_.empty()) return NewInner();
+    auto node = std::move(spareInner_.back());
+    spareInner_.pop_back();
+    return node;
 }
 
 std::unique_ptr<PointTree::Node> PointTree::NewInner() {
@@ -245,28 +286,48 @@ void PointTree::PutPending(Node& leaf, std::size_t settledOffset, std::size_t pe
 }
 
 void PointTree::PutIntoLeaf(
-    Node& leaf, std::size_t offset, const Point& point, const std::string& label, core::TColor color, bool atListEnd) {
+    Node& leaf, std::size_t offset, const Point& point, std::string label, core::TColor color, bool atListEnd) {
     Settle(leaf);
     std::vector<Point>& points = leaf.points;
     if (points.size() == points.capacity()) {
         ++pointMoves_;
         points.reserve(atListEnd ? LeafCapacity : RoomFor(points.size() + 1));
     }
+    MakeRoomForExtras(leaf, points.size() + 1, label, color);
+    // One label per point once any point has one; the same for colours.
+    const bool labelled = leaf.extras && (!label.empty() || !leaf.extras->labels.empty());
+    const bool coloured = leaf.extras && (color != core::NoPointColor || !leaf.extras->colors.empty());
+    // Nothing from here on allocates.
     InsertAt(points, offset, point);
     if (offset + 1 == points.size()) leaf.lastX = point.x;
     ++leaf.count;
     leaf.dirty = true;
     leaf.KeepCleanBlocks(offset / SubBlock);
+    if (labelled) InsertAt(leaf.extras->labels, offset, std::move(label));
+    if (coloured) InsertAt(leaf.extras->colors, offset, color);
+}
 
+void PointTree::MakeRoomForExtras(Node& leaf, std::size_t room, const std::string& label, core::TColor color) {
     const bool hasOwn = !label.empty() || color != core::NoPointColor;
     if (hasOwn && !leaf.extras) leaf.extras = std::make_unique<Extras>();
     if (!leaf.extras) return;
     Extras& extras = *leaf.extras;
-    if (!label.empty() && extras.labels.empty()) extras.labels.resize(points.size() - 1);
-    if (!extras.labels.empty()) InsertAt(extras.labels, offset, label);
-    if (color != core::NoPointColor && extras.colors.empty())
-        extras.colors.resize(points.size() - 1, core::NoPointColor);
-    if (!extras.colors.empty()) InsertAt(extras.colors, offset, color);
+    const std::size_t count = leaf.points.size();
+    // Filled only once they are whole, so that they hold one per point or none.
+    if (!label.empty() && extras.labels.empty()) {
+        std::vector<std::string> labels;
+        labels.reserve(std::max(count, room));
+        labels.resize(count);
+        extras.labels = std::move(labels);
+    }
+    if (!extras.labels.empty()) Reserve(extras.labels, room);
+    if (color != core::NoPointColor && extras.colors.empty()) {
+        std::vector<core::TColor> colors;
+        colors.reserve(std::max(count, room));
+        colors.resize(count, core::NoPointColor);
+        extras.colors = std::move(colors);
+    }
+    if (!extras.colors.empty()) Reserve(extras.colors, room);
 }
 
 void PointTree::PassOn(Node& leaf, Node& next, std::size_t count) {
@@ -304,12 +365,18 @@ std::unique_ptr<PointTree::Node> PointTree::SplitLeaf(Node& leaf, std::size_t of
     auto upper = std::make_unique<Node>();
     const auto split = leaf.points.begin() + static_cast<std::ptrdiff_t>(offset);
     upper->points.reserve(RoomFor(leaf.points.size() - offset));
-    upper->points.assign(split, leaf.points.end());
-    upper->count = upper->points.size();
-    upper->lastX = leaf.lastX;
     // The lower part keeps only the room of the point to come.
     std::vector<Point> lower;
     lower.reserve(RoomFor(offset + 1));
+    if (leaf.extras) {
+        upper->extras = std::make_unique<Extras>();
+        upper->extras->labels.reserve(leaf.extras->labels.empty() ? 0 : leaf.points.size() - offset);
+        upper->extras->colors.reserve(leaf.extras->colors.empty() ? 0 : leaf.points.size() - offset);
+    }
+    // Nothing from here on allocates.
+    upper->points.assign(split, leaf.points.end());
+    upper->count = upper->points.size();
+    upper->lastX = leaf.lastX;
     lower.assign(leaf.points.begin(), split);
     leaf.points = std::move(lower);
     leaf.count = offset;
@@ -317,9 +384,8 @@ std::unique_ptr<PointTree::Node> PointTree::SplitLeaf(Node& leaf, std::size_t of
     leaf.dirty = true;
     leaf.cleanBlocks = 0;
     if (leaf.extras) {
-        upper->extras = std::make_unique<Extras>();
-        if (!leaf.extras->labels.empty()) upper->extras->labels = Tail(leaf.extras->labels, offset);
-        if (!leaf.extras->colors.empty()) upper->extras->colors = Tail(leaf.extras->colors, offset);
+        if (!leaf.extras->labels.empty()) MoveTail(leaf.extras->labels, offset, upper->extras->labels);
+        if (!leaf.extras->colors.empty()) MoveTail(leaf.extras->colors, offset, upper->extras->colors);
     }
     return upper;
 }
@@ -338,7 +404,7 @@ void PointTree::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> 
         SyncPath(path, level);  // a new last child moves the last X
         return;
     }
-    auto upper = NewInner();
+    auto upper = TakeInner();
     const auto half = parent.children.begin() + static_cast<std::ptrdiff_t>(parent.children.size() / 2);
     upper->children.assign(std::make_move_iterator(half), std::make_move_iterator(parent.children.end()));
     parent.children.erase(half, parent.children.end());
@@ -352,7 +418,7 @@ void PointTree::AddSibling(Path& path, std::size_t level, std::unique_ptr<Node> 
 }
 
 void PointTree::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
-    auto root = NewInner();
+    auto root = TakeInner();
     root->children.emplace_back(after ? std::move(root_) : std::move(sibling));
     root->children.emplace_back(after ? std::move(sibling) : std::move(root_));
     root->count = root->children[0].count + root->children[1].count;
@@ -362,9 +428,63 @@ void PointTree::GrowRoot(std::unique_ptr<Node> sibling, bool after) {
 
 void PointTree::Clear() {
     root_.reset();
+    spareInner_.clear();
     ++pointMoves_;
     xOrdered_ = true;
     bounds_ = Bounds{};
+}
+
+void PointTree::Remove(std::size_t position) noexcept {
+    if (position >= Size()) return;
+    Path path;
+    Node* node = root_.get();
+    while (!node->leaf) {
+        std::size_t child = 0;
+        for (; position >= node->children[child].count; ++child) position -= node->children[child].count;
+        path.steps[path.depth++] = {node, child};
+        node = node->children[child].node.get();
+    }
+    Settle(*node);  // in place: without room asked for, it allocates nothing
+    const Point removed = node->points[position];
+    const auto at = static_cast<std::ptrdiff_t>(position);
+    node->points.erase(node->points.begin() + at);
+    if (node->extras && !node->extras->labels.empty()) node->extras->labels.erase(node->extras->labels.begin() + at);
+    if (node->extras && !node->extras->colors.empty()) node->extras->colors.erase(node->extras->colors.begin() + at);
+    --node->count;
+    if (!node->points.empty()) node->lastX = node->points.back().x;
+    node->dirty = true;
+    node->KeepCleanBlocks(position / SubBlock);
+    ++pointMoves_;
+    // Bottom up: a node left empty leaves its parent.
+    for (std::size_t level = path.depth; level-- > 0;) {
+        Node& parent = *path.steps[level].node;
+        const auto child = parent.children.begin() + static_cast<std::ptrdiff_t>(path.steps[level].child);
+        --parent.count;
+        parent.dirty = true;
+        if (child->node->count == 0)
+            parent.children.erase(child);
+        else
+            child->Sync();
+        if (!parent.children.empty()) parent.lastX = parent.children.back().lastX;
+    }
+    if (root_->count == 0) {
+        Clear();
+        return;
+    }
+    const bool onEdge = std::isfinite(removed.x) && std::isfinite(removed.y) &&
+                        (removed.x == bounds_.minX || removed.x == bounds_.maxX || removed.y == bounds_.minY ||
+                         removed.y == bounds_.maxY);
+    if (onEdge) {
+        bounds_ = Bounds{};
+        IncludeBounds(*root_);
+    }
+}
+
+void PointTree::IncludeBounds(const Node& node) noexcept {
+    for (const Child& child : node.children) IncludeBounds(*child.node);
+    for (const Point& point : node.points)
+        if (std::isfinite(point.x) && std::isfinite(point.y))
+            bounds_.Include(Bounds{true, point.x, point.x, point.y, point.y});
 }
 
 const PointTree::Node* PointTree::Locate(std::size_t position, std::size_t& offset) const {
@@ -532,7 +652,9 @@ std::size_t PointTree::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    return sizeof(PointTree) + (root_ ? held(held, *root_) : 0);
+    const std::size_t spares = spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
+                               spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
+    return sizeof(PointTree) + spares + (root_ ? held(held, *root_) : 0);
 }
 
 void PointTree::Bounds::Include(const Bounds& other) {

@@ -48,7 +48,11 @@ public:
 
     // Inserts after the last point whose X is not greater than `x` (at the end
     // when `x` is not smaller than the last X); returns the new position.
+    // When memory runs out, it throws std::bad_alloc and the points are as
+    // they were.
     std::size_t Insert(double x, double y, const std::string& label, core::TColor color);
+    // Removes the point at `position`, if any, without allocating.
+    void Remove(std::size_t position) noexcept;
     void Clear();
 
     std::size_t Size() const;
@@ -335,21 +339,27 @@ private:
     // Puts `point` among a leaf's pending points, `settledOffset` among the
     // settled ones and `pendingOffset` among the pending; the leaf is not full.
     static void PutPending(Node& leaf, std::size_t settledOffset, std::size_t pendingOffset, const Point& point);
-    void PutIntoLeaf(Node& leaf,
-                     std::size_t offset,
-                     const Point& point,
-                     const std::string& label,
-                     core::TColor color,
-                     bool atListEnd);
+    void PutIntoLeaf(
+        Node& leaf, std::size_t offset, const Point& point, std::string label, core::TColor color, bool atListEnd);
     static std::unique_ptr<Node> SplitLeaf(Node& leaf, std::size_t offset);
     static void PassOn(Node& leaf, Node& next, std::size_t count);
     static void PassBack(Node& leaf, Node& before, std::size_t count);
     static std::unique_ptr<Node> NewInner();
+    // Sets aside the inner nodes that adding a sibling to the path's leaf
+    // takes, so that adding it cannot fail; TakeInner takes one of them.
+    void SpareInnerNodes(const Path& path);
+    std::unique_ptr<Node> TakeInner();
+    // Makes the leaf's labels and colours ready to take the point in
+    // without allocating, with room for `room` of them.
+    static void MakeRoomForExtras(Node& leaf, std::size_t room, const std::string& label, core::TColor color);
+    // Widens the bounds to the node's points.
+    void IncludeBounds(const Node& node) noexcept;
     // Brings the entries the first `levels` steps of the path went down, and
     // their nodes' last X, up to date with the nodes below, bottom first.
     static void SyncPath(Path& path, std::size_t levels);
 
     std::unique_ptr<Node> root_;
+    std::vector<std::unique_ptr<Node>> spareInner_;
     // How often points may have moved, as Hint tells.
     std::uint64_t pointMoves_ = 1;
     // Pending points are merged in by X, which only holds while every X is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "ui/chart/TChart.h"
 
@@ -31,8 +32,14 @@ int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::T
         // it in when next drawn, while nothing breaks the line.
         if (broken_ || position + 1 != points_.Size()) reduced_.reset();
     } else if (!broken_) {
-        // Within the X axis the point goes straight into its column.
-        if (!reduced_->Insert(point, position)) reduced_.reset();
+        // Within the X axis the point goes straight into its column. The
+        // kept columns only save work: when memory runs out for them, the
+        // point stays and the line is reduced afresh when next drawn.
+        try {
+            if (!reduced_->Insert(point, position)) reduced_.reset();
+        } catch (const std::bad_alloc&) {
+            reduced_.reset();
+        }
     } else {
         inserted_.lowX = inserted_.count == 0 ? x : std::min(inserted_.lowX, x);
         inserted_.highX = inserted_.count == 0 ? x : std::max(inserted_.highX, x);
@@ -40,6 +47,15 @@ int TFastLineSeries::AddXY(double x, double y, const std::string& label, core::T
     }
     Changed();
     return static_cast<int>(position);
+}
+
+void TFastLineSeries::Delete(int index) noexcept {
+    if (index < 0 || index >= Count()) return;
+    points_.Remove(static_cast<std::size_t>(index));
+    reduced_.reset();
+    inserted_ = Inserted{};
+    lineCurrent_ = false;
+    Changed();
 }
 
 void TFastLineSeries::Clear() {
@@ -88,6 +104,11 @@ const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping
     return line_;
 }
 
-void TFastLineSeries::Changed() {
-    if (chart_ != nullptr) chart_->Invalidate();
+void TFastLineSeries::Changed() noexcept {
+    // The chart marks its frame stale before anything in this can allocate:
+    // when memory runs out here, it still draws anew when next painted, and
+    // the point taken stays taken.
+    try {
+        if (chart_ != nullptr) chart_->Invalidate();
+    } catch (...) {}
 }

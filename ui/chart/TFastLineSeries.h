@@ -20,6 +20,7 @@ public:
     ~TFastLineSeries() override;
 
     int AddXY(double x, double y, const std::string& label, core::TColor color) override;
+    void Delete(int index) noexcept override;
     void Clear() override;
 
     int Count() const;
@@ -42,7 +43,7 @@ public:
     void SetLineKept(bool kept);
 
 private:
-    void Changed();  // tells the chart to draw anew
+    void Changed() noexcept;  // tells the chart to draw anew
 
     // The points inserted since the line was last drawn that the kept
     // columns did not take in at once, all placeable.

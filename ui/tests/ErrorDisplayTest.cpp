@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -182,6 +183,38 @@ TEST_F(WindowTest, OutOfMemoryIsShownWhenNoMemoryIsLeft) {
     const QString path = PathOf(QStringLiteral("after.txt"));
     Trigger(window->N1, {ChooseFile(path)});
     EXPECT_EQ(ReadBytes(path).count('\n'), 101);
+#endif
+}
+
+// Memory runs out, the box shows, and memory comes back with no command run
+// meanwhile; then it runs out again: the box shows again, from the reserve
+// set aside once memory allowed.
+TEST_F(WindowTest, OutOfMemoryIsShownAgainOnceMemoryIsBack) {
+#if defined(ASL_ALLOCATOR_ABORTS)
+    GTEST_SKIP() << "the sanitizer's allocator cannot run out of memory without ending the process";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit of the address space to run out of";
+#else
+    for (const int time : {1, 2, 3}) {
+        SeenBox box;
+        bool limited = false;
+        bool boxClosed = false;
+        {
+            ModalScript script;
+            script.Then(ReadAndCloseBox(box));
+            {
+                ExhaustedMemory exhausted;
+                limited = exhausted.Limited();
+                ui::Dispatch(window.get(), [] { throw std::bad_alloc(); });
+            }
+            boxClosed = script.Finished();
+        }
+        ASSERT_TRUE(limited) << "cannot limit the address space";
+        EXPECT_TRUE(boxClosed) << "time " << time;
+        EXPECT_EQ(box.text, QStringLiteral("std::bad_alloc.")) << "time " << time;
+        // The event loop runs a while, with memory to spare again.
+        QTest::qWait(3 * TApplication::ReserveRetryInterval);
+    }
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 // Stand-ins for what the commands use of the main window, for tests.
 
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,11 @@ public:
         calls.push_back(SeriesCall{false, x, y, label, color});
         if (journal != nullptr) journal->push_back(number);
         return static_cast<int>(calls.size()) - 1;
+    }
+    // Takes the addition back out of the record.
+    void Delete(int index) noexcept override {
+        if (index >= 0 && index < static_cast<int>(calls.size()))
+            calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(index));
     }
     void Clear() override {
         calls.push_back(Cleared());
