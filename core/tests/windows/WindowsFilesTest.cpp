@@ -327,6 +327,23 @@ TEST(WindowsOutputFile, AFullDeviceFailsTheWriteAndTheClose) {
     }
 }
 
+// A save to a full disk, a small file system that the script running this
+// suite fills and names in ASL_FULL_FOLDER (as wine names it): the
+// write-failure warning, and the old file and its folder as they were.
+TEST_F(WindowsFilesTest, ASaveToAFullDiskWarnsAndKeepsTheOldFile) {
+    const wchar_t* where = ::_wgetenv(L"ASL_FULL_FOLDER");
+    if (where == nullptr || *where == L'\0') GTEST_SKIP() << "no full disk given in ASL_FULL_FOLDER";
+    const fs::path full(where);
+    const fs::path name = full / "x-y.txt";
+    const std::string old = ReadBytes(name);
+    const auto names = testfiles::NamesIn(full);
+    plot.Plot();
+    Save(name);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"ファイルに書き込めませんでした。"});
+    EXPECT_EQ(ReadBytes(name), old);
+    EXPECT_EQ(testfiles::NamesIn(full), names);
+}
+
 // A pipe with no writer and a console would keep a read waiting: each is
 // refused at once with the open error, and the window keeps what it had.
 TEST_F(WindowsFilesTest, ALoadRefusesWhatIsNotAFileOnDisk) {
