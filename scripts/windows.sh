@@ -54,6 +54,7 @@ cleanup() {
   local status=$?
   [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  mountpoint -q "$work/full" && umount "$work/full"
   rm -rf "$work"
   exit "$status"
 }
@@ -92,7 +93,16 @@ windows_env QT_FORCE_STDERR_LOGGING 1
 under_wine() { WINEPATH="$runtime" timeout 900 "$wine" "$@"; }
 
 step "the core suite under wine"
+# A small file system, full but for an old file, for the test of a save to
+# a full disk; without mount permission that test is skipped.
+mkdir "$work/full"
+if mount -t tmpfs -o size=64k,mode=0755 tmpfs "$work/full" 2>/dev/null; then
+  printf '37\n1  old  content  \n' >"$work/full/x-y.txt"
+  head -c 1M /dev/zero >"$work/full/filler" 2>/dev/null || true
+  windows_env ASL_FULL_FOLDER "$(winpath "$work/full")"
+fi
 under_wine "$build/core/tests/asl_core_tests.exe" --gtest_brief=1
+windows_env ASL_FULL_FOLDER
 step "the window suite under wine (offscreen)"
 windows_env QT_QPA_PLATFORM offscreen
 under_wine "$build/ui/tests/ui_tests.exe" --gtest_brief=1

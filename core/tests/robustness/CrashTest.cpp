@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -247,6 +248,32 @@ TEST(SaveFault, AFailedSyncOfTheFolderIsNotTakenForSuccess) {
         const int status = Shell("strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 " + save);
         EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::SavedNotDurable)) << kind;
         EXPECT_EQ(ReadBytesIfFile(target), std::string(9000, 'n')) << kind;
+        EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << kind;
+    }
+}
+
+// Closing the new file fails (an I/O error, injected by strace at the close
+// that follows the new file's sync), as a file system that writes back late
+// reports a write error: the save fails, and the old file stays whole.
+TEST(SaveFault, AFailedCloseOfTheNewFileFailsTheSave) {
+    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    for (const std::string kind : {"unnamed", "named"}) {
+        TempFolder dir;
+        const auto target = dir / "x-y.txt";
+        WriteBytes(target, kOld);
+        const auto calls = TraceOfASave(target, kind);
+        const auto sync =
+            std::find_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.name == "fsync"; });
+        ASSERT_TRUE(sync != calls.end() && sync + 1 != calls.end() && (sync + 1)->name == "close")
+            << kind << ": the new file is not closed right after its sync";
+        WriteBytes(target, kOld);
+        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
+                                 " " + target.string() + " 9000 " + kind;
+        const int status = Shell("strace -qq -o /dev/null -e trace=close -e inject=close:error=EIO:when=" +
+                                 std::to_string((sync + 1)->number) + " " + save);
+        EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::WriteFailed)) << kind;
+        EXPECT_TRUE(ReadBytesIfFile(target) == kOld) << kind << ": the old file did not stay whole";
         EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << kind;
     }
 }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ArrayFile.h"
 #include "core/Exceptions.h"
 #include "core/FileCommands.h"
+#include "core/OutputFile.h"
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
 #include "core/SafeFileWriter.h"
@@ -19,6 +21,8 @@
 #include "core/tests/support/TestFiles.h"
 
 // After the core's headers: its MB_OK is a macro here.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -294,6 +298,50 @@ TEST_F(WindowsFilesTest, AFailingStreamLeavesTheOldBytesAndNoNewFile) {
     EXPECT_EQ(outcome, core::SaveOutcome::WriteFailed);
     EXPECT_EQ(ReadBytes(name), "old");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"x-y.txt"});
+}
+
+// Wine's view of the host's device that is always full, as a descriptor;
+// -1 where there is none.
+int OpenFullDevice() {
+    HANDLE handle = ::CreateFileW(
+        L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) ::CloseHandle(handle);
+    return fd;
+}
+
+// A full disk: the writer's stream reports it, both when more than its
+// buffer holds is written at once and when the buffer goes out at the close.
+TEST(WindowsOutputFile, AFullDeviceFailsTheWriteAndTheClose) {
+    for (const bool beyondTheBuffer : {true, false}) {
+        const int fd = OpenFullDevice();
+        if (fd < 0) GTEST_SKIP() << "no device that is always full here (wine's Z:\\dev\\full)";
+        core::OutputFile file(fd);
+        core::WriteArrayFile(file.Stream(), core::PointStore{});
+        if (beyondTheBuffer) {
+            file.Stream() << std::string(10'000, 'x');
+            EXPECT_FALSE(file.Stream().good());
+        }
+        EXPECT_FALSE(file.Close()) << (beyondTheBuffer ? "written at once" : "held in the buffer until closed");
+    }
+}
+
+// A save to a full disk, a small file system that the script running this
+// suite fills and names in ASL_FULL_FOLDER (as wine names it): the
+// write-failure warning, and the old file and its folder as they were.
+TEST_F(WindowsFilesTest, ASaveToAFullDiskWarnsAndKeepsTheOldFile) {
+    const wchar_t* where = ::_wgetenv(L"ASL_FULL_FOLDER");
+    if (where == nullptr || *where == L'\0') GTEST_SKIP() << "no full disk given in ASL_FULL_FOLDER";
+    const fs::path full(where);
+    const fs::path name = full / "x-y.txt";
+    const std::string old = ReadBytes(name);
+    const auto names = testfiles::NamesIn(full);
+    plot.Plot();
+    Save(name);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"ファイルに書き込めませんでした。"});
+    EXPECT_EQ(ReadBytes(name), old);
+    EXPECT_EQ(testfiles::NamesIn(full), names);
 }
 
 // A pipe with no writer and a console would keep a read waiting: each is
