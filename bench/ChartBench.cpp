@@ -1,6 +1,7 @@
 // The chart with many points: the repaint after one more point, an insertion
 // in the middle, the memory held, and Qt Charts beside it, fed the same way.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -466,22 +467,34 @@ void QtZoomedReducedPoints(benchmark::State& state, int exponent) {
 
 constexpr std::int64_t FillCount = 1'000'000;
 
+// Page faults so far: a fill pays for fresh memory with them, and how many
+// it takes depends on what the process freed before.
+double MinorFaults() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 // One series of FillCount points added in shuffled X order, then drawn once.
 void FillShuffledOurs(benchmark::State& state) {
     shared.Drop();
     std::vector<QPointF> points;
     Generate(Pattern::Shuffled, FillCount, [&](double x, double y, double) { points.emplace_back(x, y); });
+    double faults = 0;
     for (auto _ : state) {
+        const double faultsBefore = MinorFaults();
         auto chart = std::make_unique<TChart>();
         chart->resize(ChartWidth, ChartHeight);
         auto* series = new TFastLineSeries(chart.get());
         for (const QPointF& point : points) series->AddXY(point.x(), point.y(), "", core::NoPointColor);
         chart->show();
         benchmark::DoNotOptimize(chart->grab());
+        faults += MinorFaults() - faultsBefore;
         state.PauseTiming();
         chart.reset();
         state.ResumeTiming();
     }
+    state.counters["faults"] = faults;  // shown in the benchmark output, not in the table
 }
 
 // The same with Qt Charts, which keeps points in the order given: sort them
@@ -490,7 +503,9 @@ void FillShuffledOurs(benchmark::State& state) {
 void FillShuffledQt(benchmark::State& state) {
     QList<QPointF> shuffled;
     Generate(Pattern::Shuffled, FillCount, [&](double x, double y, double) { shuffled.append(QPointF(x, y)); });
+    double faults = 0;
     for (auto _ : state) {
+        const double faultsBefore = MinorFaults();
         QList<QPointF> points = shuffled;
         std::stable_sort(
             points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
@@ -503,10 +518,12 @@ void FillShuffledQt(benchmark::State& state) {
         view->resize(ChartWidth, ChartHeight);
         view->show();
         benchmark::DoNotOptimize(view->grab());
+        faults += MinorFaults() - faultsBefore;
         state.PauseTiming();
         view.reset();
         state.ResumeTiming();
     }
+    state.counters["faults"] = faults;  // shown in the benchmark output, not in the table
 }
 
 constexpr std::int64_t Sizes[] = {100, 10'000, 300'000, 1'000'000, 10'000'000, 100'000'000};

@@ -11,17 +11,20 @@ namespace {
 
 // First index in [low, high) whose element's X is greater than x, or high,
 // assuming ascending X. Plain bisection: it terminates on any input, NaN
-// included.
+// included. Each step picks its half by a conditional move, not a branch:
+// with points in random order the branch is a coin toss, and its
+// mispredictions cost more than the reads.
 template <typename XAt>
 std::size_t UpperBound(std::size_t low, std::size_t high, double x, XAt xAt) {
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (x < xAt(middle))
-            high = middle;
-        else
-            low = middle + 1;
+    if (low >= high) return low;
+    // The answer lies in [low, low + length].
+    std::size_t length = high - low;
+    while (length > 1) {
+        const std::size_t half = length / 2;
+        low = x < xAt(low + half) ? low : low + half;
+        length -= half;
     }
-    return low;
+    return x < xAt(low) ? low : low + 1;
 }
 
 // The same over a leaf's points, whose X lie in [lowest, highest], starting
@@ -54,6 +57,16 @@ std::size_t LeafUpperBound(std::span<const ChartPoint> points, double x, double 
     return UpperBound(low, std::min(count, low + step - 1), x, xAt);
 }
 
+// How many of the first `count` elements, in ascending X, have an X not
+// above x: UpperBound(0, count, ...) for few elements, counted in one pass,
+// whose reads do not wait on each other as a bisection's do.
+template <typename XAt>
+std::size_t NotAbove(std::size_t count, double x, XAt xAt) {
+    std::size_t notAbove = 0;
+    for (std::size_t i = 0; i < count; ++i) notAbove += static_cast<std::size_t>(!(x < xAt(i)));
+    return notAbove;
+}
+
 template <typename T>
 void InsertAt(std::vector<T>& items, std::size_t offset, T item) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(item));
@@ -78,6 +91,12 @@ void MoveTail(std::vector<T>& items, std::size_t from, std::vector<T>& tail) noe
 // insertions in the middle holds little unused room; one filled by appends
 // at the end of the list takes its whole capacity at once.
 constexpr std::size_t GrowthStep = 16;
+
+// A full leaf passes up to this many of its points on to the next leaf:
+// two growth steps, so that the next leaf, which must often grow to take
+// them, grows half as often, and leaves fewer freed pieces of memory behind
+// (16.95 against 16.76 resident MB per million points, Shuffled at 10^6).
+constexpr std::size_t PassStep = 2 * GrowthStep;
 
 // Appends at the end of the list start a new leaf this many points short of
 // a full one, so that the first insertions among appended points wait in
@@ -149,9 +168,8 @@ PointTree::Path PointTree::Descend(double x, bool atEnd) {
     while (!node->leaf) {
         const auto& children = node->children;
         std::size_t child = children.size() - 1;
-        if (!atEnd)
-            child = std::min(
-                child, UpperBound(0, children.size(), x, [&children](std::size_t c) { return children[c].lastX; }));
+        // The children whose last X is not above x, but for the last one.
+        if (!atEnd) child = NotAbove(child, x, [&children](std::size_t c) { return children[c].lastX; });
         if (child > 0) lastXBefore = &children[child - 1].lastX;
         path.steps[path.depth++] = {node, child};
         node = children[child].node.get();
@@ -199,7 +217,7 @@ void PointTree::MakeRoom(Path& path, bool atEnd) {
     // Some of the points after the new one go on to the next leaf.
     Node* const next = step.child + 1 < siblings.size() ? withRoom(*siblings[step.child + 1].node) : nullptr;
     if (next != nullptr && offset < leaf.points.size()) {
-        PassOn(leaf, *next, std::min({LeafCapacity - next->points.size(), leaf.points.size() - offset, GrowthStep}));
+        PassOn(leaf, *next, std::min({LeafCapacity - next->points.size(), leaf.points.size() - offset, PassStep}));
         siblings[step.child + 1].Sync();
     }
     if (leaf.points.size() < LeafCapacity || atEnd || offset == 0) return;
@@ -334,8 +352,16 @@ void PointTree::PassOn(Node& leaf, Node& next, std::size_t count) {
     // The points come before all of `next`'s, pending or not: they may go
     // in front of them as they are.
     const auto from = leaf.points.end() - static_cast<std::ptrdiff_t>(count);
-    if (next.points.size() + count > next.points.capacity()) next.points.reserve(RoomFor(next.points.size() + count));
-    next.points.insert(next.points.begin(), from, leaf.points.end());
+    if (next.points.size() + count > next.points.capacity()) {
+        // `next` must grow: its points move once, straight to their places.
+        std::vector<Point> joined;
+        joined.reserve(RoomFor(next.points.size() + count));
+        joined.insert(joined.end(), from, leaf.points.end());
+        joined.insert(joined.end(), next.points.begin(), next.points.end());
+        next.points = std::move(joined);
+    } else {
+        next.points.insert(next.points.begin(), from, leaf.points.end());
+    }
     leaf.points.erase(from, leaf.points.end());
     leaf.count -= count;
     next.count += count;

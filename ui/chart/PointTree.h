@@ -229,7 +229,7 @@ private:
     // in that leaf it goes: `settled` of its points before it, and
     // `pending` of its pending points.
     struct Path {
-        std::array<Step, MaxDepth> steps{};
+        std::array<Step, MaxDepth> steps;  // the first `depth` only: set on the way down
         std::size_t depth = 0;
         Node* leaf = nullptr;
         std::size_t settled = 0;
