@@ -259,6 +259,12 @@ private:
         });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
+    // The points a block's summary names, asked for from memory.
+    static constexpr std::size_t PrefetchAhead = 2;
+    static void Prefetch(const Node& leaf, std::size_t block) {
+        const Point* begin = leaf.points.data() + block * SubBlock;
+        for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
+    }
 
     template <typename Whole, typename Each>
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
@@ -273,6 +279,9 @@ private:
         }
         if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
+            // Each summary read names points anywhere in its block: asked
+            // for ahead, they come from memory together.
+            if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
             const std::size_t begin = block * SubBlock;
             ++reads_.summaries;
             if (whole(Expand(node, block), start + begin)) continue;

@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/chart/ChartView.h"
@@ -391,6 +393,36 @@ std::vector<ChartPoint> DenseNearFiftyMillion() {
     return points;
 }
 
+// Runs of `run` points of one X each, Y walking at random.
+std::vector<ChartPoint> RunsOfEqualX(int count, int run) {
+    std::vector<ChartPoint> points = RandomWalk(count, 0, 1, 0);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i].x = static_cast<double>(i / static_cast<std::size_t>(run));
+    return points;
+}
+
+// A straight line of `count` points, rising or falling one per point.
+std::vector<ChartPoint> Straight(int count, double slope) {
+    std::vector<ChartPoint> points;
+    for (int i = 0; i < count; ++i) points.push_back({static_cast<double>(i), slope * i});
+    return points;
+}
+
+// The view of [xLow, xHigh] with Y just around the points there, so that
+// every column's lowest and highest point lie pixels apart.
+ViewCase Fitted(const char* name, std::vector<ChartPoint> points, double xLow, double xHigh) {
+    double low = 0, high = 0;
+    bool any = false;
+    for (const ChartPoint& p : points)
+        if (ChartPoint::Placeable(p) && p.x >= xLow && p.x <= xHigh) {
+            low = any ? std::min(low, p.y) : p.y;
+            high = any ? std::max(high, p.y) : p.y;
+            any = true;
+        }
+    const double margin = (high - low) / 20 + 1;
+    return ViewCase{name, std::move(points), xLow, xHigh, low - margin, high + margin, true};
+}
+
 void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
 
 class AtAView : public ::testing::TestWithParam<ViewCase> {};
@@ -425,7 +457,18 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"PastTheData", RandomWalk(10000, 0, 1, 0), 20000, 30000, -100, 100, false},
         ViewCase{"BelowTheData", {{0, 10}, {1, 20}, {2, 15}}, 0, 2, -30, -20, false},
         ViewCase{"ATenthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 500000, -3000, 3000, true},
-        ViewCase{"TrillionthAtFiftyMillion", DenseNearFiftyMillion(), 5e7 - 5e-5, 5e7 + 5e-5, -4, 4, true}),
+        ViewCase{"TrillionthAtFiftyMillion", DenseNearFiftyMillion(), 5e7 - 5e-5, 5e7 + 5e-5, -4, 4, true},
+        // Column edges inside blocks of points, each column a few blocks
+        // wide or less than one: its lowest and highest point anywhere, at
+        // its edges too, where a block's summary says little of its parts.
+        Fitted("FittedTenthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 500000),
+        Fitted("FittedHundredthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 410000),
+        Fitted("FewPointsPerColumn", RandomWalk(100000, 0, 1, 0), 30000, 30900),
+        Fitted("RisingAcrossBlocks", Straight(200000, 1), 100000, 120000),
+        Fitted("FallingAcrossBlocks", Straight(200000, -1), 100000, 120000),
+        Fitted("EdgesAmongRunsOfEqualX", RunsOfEqualX(300000, 37), 3000, 5000),
+        Fitted("RareBreaksAmongBlocks", RandomWalk(300000, 0, 1, 509), 100000, 130000),
+        Fitted("BreaksInEveryBlock", RandomWalk(300000, 0, 1, 61), 100000, 130000)),
     [](const ::testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
