@@ -259,6 +259,12 @@ private:
         });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
+    // What a walk reads of a node first: its kind, its count and a leaf's
+    // summary, in the first three cache lines.
+    static void Prefetch(const Node& node) {
+        const char* begin = reinterpret_cast<const char*>(&node);
+        for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(begin + 64 * line);
+    }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
     static void Prefetch(const Node& leaf, std::size_t block) {
@@ -271,6 +277,9 @@ private:
         ++reads_.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
+            // The children lie apart in memory: asked for together, they
+            // come in about the time of one.
+            for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
                 WalkNode(*child.node, start, whole, each);
                 start += child.count;
