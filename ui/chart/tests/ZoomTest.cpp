@@ -328,16 +328,31 @@ QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view
     return image;
 }
 
-QImage Reduced(const std::vector<ChartPoint>& wanted, const ChartView& view, const QRectF& plot, QSize size) {
+Polylines ReducedLines(const std::vector<ChartPoint>& wanted, const ChartView& view, const QRectF& plot) {
     PointTree points;
     for (const ChartPoint& p : wanted) points.Insert(p.x, p.y, "", core::NoPointColor);
+    return ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot});
+}
+
+QImage Drawn(const Polylines& lines, QSize size, const QRectF& plot) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setClipRect(plot.adjusted(0, 0, 2, 2));
     painter.setPen(QPen(Qt::black, 0));
-    DrawPolylines(painter, ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot}));
+    DrawPolylines(painter, lines);
     return image;
+}
+
+// Whether the lines' X never falls, from one line to the next too.
+bool XNeverFalls(const Polylines& lines) {
+    double last = -std::numeric_limits<double>::infinity();
+    for (const QPolygonF& line : lines)
+        for (const QPointF& point : line) {
+            if (point.x() < last) return false;
+            last = point.x();
+        }
+    return true;
 }
 
 bool Dark(const QImage& image, int x, int y) {
@@ -436,13 +451,17 @@ TEST_P(AtAView, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
     const QRectF plot(30.5, 20.25, 350, 300);
     const QSize size(420, 360);
     const QImage every = EveryPointAt(c.points, view, plot, size);
-    const QImage reduced = Reduced(c.points, view, plot, size);
+    const Polylines lines = ReducedLines(c.points, view, plot);
+    const QImage reduced = Drawn(lines, size, plot);
     const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES");
     if (!folder.isEmpty())
         reduced.save(folder + QStringLiteral("/view-") + QLatin1String(c.name) + QStringLiteral(".png"));
     EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
     EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
     EXPECT_EQ(DarkPixels(every) > 0, c.drawsSomething);
+    // The points are in ascending X: every column's points lie in it, and
+    // are drawn in list order.
+    EXPECT_TRUE(XNeverFalls(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
