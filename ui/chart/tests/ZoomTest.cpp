@@ -487,8 +487,43 @@ INSTANTIATE_TEST_SUITE_P(
         Fitted("FallingAcrossBlocks", Straight(200000, -1), 100000, 120000),
         Fitted("EdgesAmongRunsOfEqualX", RunsOfEqualX(300000, 37), 3000, 5000),
         Fitted("RareBreaksAmongBlocks", RandomWalk(300000, 0, 1, 509), 100000, 130000),
-        Fitted("BreaksInEveryBlock", RandomWalk(300000, 0, 1, 61), 100000, 130000)),
+        Fitted("BreaksInEveryBlock", RandomWalk(300000, 0, 1, 61), 100000, 130000),
+        // Runs of one X longer than a leaf: whole leaves, and nodes, in one column.
+        Fitted("EqualXAcrossLeaves", RunsOfEqualX(300000, 5000), 20, 26)),
     [](const ::testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
+
+// Points inserted after a reduction, among those already there, change
+// the summaries the tree keeps of the leaves and nodes they go into: a
+// reduction of the whole list after them matches every point drawn.
+TEST(AtAViewAfterInsertions, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
+    std::vector<ChartPoint> wanted = RandomWalk(1'000'000, 0, 1, 0);
+    PointTree points;
+    for (const ChartPoint& p : wanted) points.Insert(p.x, p.y, "", core::NoPointColor);
+    const ChartView view{*AxisScale::Between(0, 1'000'000), *AxisScale::Between(-3000, 3000)};
+    const QRectF plot(30.5, 20.25, 350, 300);
+    const QSize size(420, 360);
+    const PixelMapping mapping{view.x, view.y, plot};
+    ReduceToPixelColumns(points, mapping);
+    // Spikes above and below the line, mostly a new lowest or highest of
+    // their leaf; with a column wider than a leaf, many leaves are taken
+    // whole from their summaries.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(1, 1'000'000);
+    const auto byX = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
+    for (int i = 0; i < 60; ++i) {
+        const double x = at(random);
+        const auto place = std::upper_bound(wanted.begin(), wanted.end(), ChartPoint{x, 0}, byX);
+        const ChartPoint spike{x, place[-1].y + (i % 2 == 0 ? 100.0 : -100.0)};
+        points.Insert(spike.x, spike.y, "", core::NoPointColor);
+        wanted.insert(place, spike);
+    }
+    const Polylines lines = ReduceToPixelColumns(points, mapping);
+    const QImage every = EveryPointAt(wanted, view, plot, size);
+    const QImage reduced = Drawn(lines, size, plot);
+    EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
+    EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
+    EXPECT_TRUE(XNeverFalls(lines));
+}
 
 }  // namespace
 
