@@ -505,10 +505,8 @@ void PointTree::Refresh(const Node& node) const {
         reads_.summaries += node.children.size();
         for (const Child& child : node.children) {
             Refresh(*child.node);
-            if (child.node->leaf)
-                summary.Append(SummaryOf(*child.node), start);
-            else
-                summary.Append(*child.node->summary, start);
+            child.summary = SummaryOf(*child.node);
+            summary.Append(child.summary, start);
             start += child.count;
         }
         if (node.summary)
