@@ -505,8 +505,10 @@ void PointTree::Refresh(const Node& node) const {
         reads_.summaries += node.children.size();
         for (const Child& child : node.children) {
             Refresh(*child.node);
-            child.summary = SummaryOf(*child.node);
-            summary.Append(child.summary, start);
+            if (child.node->leaf)
+                summary.Append(SummaryOf(*child.node), start);
+            else
+                summary.Append(*child.node->summary, start);
             start += child.count;
         }
         if (node.summary)

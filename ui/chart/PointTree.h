@@ -71,7 +71,7 @@ public:
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
         if (!root_ || begin >= end) return;
         Refresh(*root_);
-        WalkNodeRange(*root_, SummaryOf(*root_), 0, begin, end, whole, each);
+        WalkNodeRange(*root_, 0, begin, end, whole, each);
     }
 
     // Where a visit last found its leaf, so that the next visit near it
@@ -202,14 +202,10 @@ private:
     // A child as its parent sees it: its count and last X kept beside its
     // pointer, so that the way down reads one array per level instead of a
     // cache line of every child, which lie apart in memory.
-    // Its summary is kept here too, brought up to date with the parent's:
-    // a walk then takes whole children from the parent's array, and visits
-    // only those that a column edge falls into.
     struct Child {
         std::unique_ptr<Node> node;
         std::size_t count = 0;
         double lastX = 0.0;
-        mutable PointSummary summary{};  // up to date while the parent is not dirty
 
         explicit Child(std::unique_ptr<Node> child) : node(std::move(child)) { Sync(); }
         void Sync() {
@@ -263,6 +259,12 @@ private:
         });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
+    // What a walk reads of a node first: its kind, its count and a leaf's
+    // summary, in the first three cache lines.
+    static void Prefetch(const Node& node) {
+        const char* begin = reinterpret_cast<const char*>(&node);
+        for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(begin + 64 * line);
+    }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
     static void Prefetch(const Node& leaf, std::size_t block) {
@@ -270,22 +272,21 @@ private:
         for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
     }
 
-    // Offers `summary`, the node's, then the node's parts.
     template <typename Whole, typename Each>
-    void WalkNode(const Node& node, const PointSummary& summary, std::size_t start, Whole& whole, Each& each) const {
+    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
-        if (!whole(summary, start)) WalkParts(node, start, whole, each);
-    }
-
-    template <typename Whole, typename Each>
-    void WalkParts(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         if (!node.leaf) {
+            if (whole(*node.summary, start)) return;
+            // The children lie apart in memory: asked for together, they
+            // come in about the time of one.
+            for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
-                WalkNode(*child.node, child.summary, start, whole, each);
+                WalkNode(*child.node, start, whole, each);
                 start += child.count;
             }
             return;
         }
+        if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
             // Each summary read names points anywhere in its block: asked
             // for ahead, they come from memory together.
@@ -300,21 +301,16 @@ private:
     }
 
     template <typename Whole, typename Each>
-    void WalkNodeRange(const Node& node,
-                       const PointSummary& summary,
-                       std::size_t start,
-                       std::size_t begin,
-                       std::size_t end,
-                       Whole& whole,
-                       Each& each) const {
+    void WalkNodeRange(
+        const Node& node, std::size_t start, std::size_t begin, std::size_t end, Whole& whole, Each& each) const {
         if (start >= end || start + node.count <= begin) return;
         if (begin <= start && start + node.count <= end) {
-            WalkNode(node, summary, start, whole, each);
+            WalkNode(node, start, whole, each);
             return;
         }
         if (!node.leaf) {
             for (const Child& child : node.children) {
-                WalkNodeRange(*child.node, child.summary, start, begin, end, whole, each);
+                WalkNodeRange(*child.node, start, begin, end, whole, each);
                 start += child.count;
             }
             return;
