@@ -263,12 +263,27 @@ private:
         });
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
+    // What a walk reads of a node first: its kind, its count and a leaf's
+    // summary, in the first three cache lines.
+    static void Prefetch(const Node& node) {
+        const char* begin = reinterpret_cast<const char*>(&node);
+        for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(begin + 64 * line);
+    }
+    // The points a block's summary names, asked for from memory.
+    static constexpr std::size_t PrefetchAhead = 2;
+    static void Prefetch(const Node& leaf, std::size_t block) {
+        const Point* begin = leaf.points.data() + block * SubBlock;
+        for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
+    }
 
     template <typename Whole, typename Each>
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
+            // The children lie apart in memory: asked for together, they
+            // come in about the time of one.
+            for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
                 WalkNode(*child.node, start, whole, each);
                 start += child.count;
@@ -277,6 +292,9 @@ private:
         }
         if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
+            // Each summary read names points anywhere in its block: asked
+            // for ahead, they come from memory together.
+            if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
             const std::size_t begin = block * SubBlock;
             ++reads_.summaries;
             if (whole(Expand(node, block), start + begin)) continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -105,6 +106,19 @@ private:
 // Truncation of a positive number: the floor, without a library call.
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
+// The earliest lowest and highest of run[from, to), the ones asked for,
+// over the ones given.
+void FindExtremes(std::span<const PointTree::Point> run,
+                  std::size_t from,
+                  std::size_t to,
+                  std::size_t* lowest,
+                  std::size_t* highest) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (lowest != nullptr && run[i].y < run[*lowest].y) *lowest = i;
+        if (highest != nullptr && run[i].y > run[*highest].y) *highest = i;
+    }
+}
+
 // Gathers the points that shape each pixel column, compared by their
 // values and mapped to pixels only when the line is drawn. A column that a
 // break leads into is one piece: a run's summary joins everything after its
@@ -117,6 +131,7 @@ public:
 
     void Add(const PointSummary::At& at, std::int64_t index) {
         if (columns_.empty() || !open_ || columns_.back().index != index) {
+            Settle();
             columns_.push_back({index, at.position, PointSummary{}});
             if (afterBreak_) columns_.back().points.AddBreak();
             open_ = true;
@@ -131,11 +146,133 @@ public:
         afterBreak_ = true;
     }
 
+    // The piece of column `index` that a point added now goes on, when it
+    // already holds points.
+    const PointSummary::Piece* Joined(std::int64_t index) const {
+        if (columns_.empty() || !open_ || afterBreak_ || columns_.back().index != index) return nullptr;
+        const PointSummary& points = columns_.back().points;
+        const PointSummary::Piece& piece = points.broken ? points.rest : points.head;
+        return piece.any ? &piece : nullptr;
+    }
+
+    // The points of `part`, which start the last column and whose first,
+    // last and the extremes not asked for went in, lie between `low` and
+    // `high`. They are looked at for the extremes asked for once the column
+    // is complete, and only when those bounds say they may hold one.
+    void Defer(
+        std::span<const PointTree::Point> part, std::size_t start, bool lowest, bool highest, double low, double high) {
+        const PointSummary& points = columns_.back().points;
+        deferred_ = Deferred{part, start, lowest, highest, low, high, columns_.size() - 1, points.broken};
+    }
+
+    // Settles what waits; the columns are complete.
+    void Settle() {
+        if (!deferred_) return;
+        const Deferred d = *deferred_;
+        deferred_.reset();
+        PointSummary& points = columns_[d.column].points;
+        PointSummary::Piece& piece = d.rest ? points.rest : points.head;
+        // The part comes first: of equal values, its point is kept.
+        std::size_t lowest = 0, highest = 0;
+        const bool findLowest = d.lowest && d.low <= piece.lowest.point.y;
+        const bool findHighest = d.highest && d.high >= piece.highest.point.y;
+        if (!findLowest && !findHighest) return;
+        FindExtremes(d.part, 1, d.part.size(), findLowest ? &lowest : nullptr, findHighest ? &highest : nullptr);
+        if (findLowest && d.part[lowest].y <= piece.lowest.point.y) piece.lowest = {d.part[lowest], d.start + lowest};
+        if (findHighest && d.part[highest].y >= piece.highest.point.y)
+            piece.highest = {d.part[highest], d.start + highest};
+    }
+
 private:
+    struct Deferred {
+        std::span<const PointTree::Point> part;
+        std::size_t start;
+        bool lowest, highest;
+        double low, high;
+        std::size_t column;
+        bool rest;
+    };
     std::vector<ReducedLine::Column>& columns_;
     bool open_ = false;
     bool afterBreak_;
+    std::optional<Deferred> deferred_;
 };
+
+// A run of placeable points in ascending X, parted into the columns its
+// points fall into; only each part's first, lowest, highest and last point
+// go in, as if all had. With the run's summary (`known`), a part that holds
+// the run's lowest or highest point takes it from there, the first part
+// needs no lowest or highest where the column's points before it already
+// reach beyond the run's, and the last part's wait until its column is
+// complete, as the same holds there: so mostly a column edge reads only the
+// few points around it.
+void AddAscending(ColumnCollector& column,
+                  const Mapper& mapper,
+                  std::span<const PointTree::Point> run,
+                  std::size_t start,
+                  const PointSummary::Piece* known) {
+    for (std::size_t first = 0; first < run.size();) {
+        const std::int64_t index = ColumnOf(mapper, run[first].x);
+        const auto inColumn = [&](std::size_t i) { return ColumnOf(mapper, run[i].x) == index; };
+        std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
+        if (low < high) {
+            // First where X spread evenly would put the edge, and the point
+            // next to it: a bisection's reads each wait for memory, these
+            // mostly find the edge in one cache line.
+            const double from = mapper.X(run[first].x);
+            const double share = (static_cast<double>(index) + 1 - PixelLimit - from) / (mapper.X(run.back().x) - from);
+            const double ahead = std::ceil(share * static_cast<double>(run.size() - 1 - first));
+            const std::size_t guess = std::isfinite(ahead) && ahead >= 1
+                                          ? std::min(first + static_cast<std::size_t>(std::min(ahead, 1e9)), high - 1)
+                                          : low;
+            if (inColumn(guess)) {
+                low = guess + 1;
+                if (low < high && !inColumn(low)) high = low;
+            } else {
+                high = guess;
+                if (guess > low && inColumn(guess - 1)) low = guess;
+            }
+        }
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (inColumn(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        const auto inPart = [&](const PointSummary::At& at) { return at.position >= first && at.position < low; };
+        bool needLowest = true, needHighest = true;
+        std::size_t lowest = first, highest = first;
+        const bool last = low == run.size();
+        if (known != nullptr) {
+            if (inPart(known->lowest)) {
+                lowest = known->lowest.position;
+                needLowest = false;
+            }
+            if (inPart(known->highest)) {
+                highest = known->highest.position;
+                needHighest = false;
+            }
+            // Equal values keep the earlier point, the one already in.
+            const PointSummary::Piece* before = first == 0 ? column.Joined(index) : nullptr;
+            if (before != nullptr && before->lowest.point.y <= known->lowest.point.y) needLowest = false;
+            if (before != nullptr && before->highest.point.y >= known->highest.point.y) needHighest = false;
+        }
+        const bool deferred = known != nullptr && last && first > 0 && (needLowest || needHighest);
+        if (!deferred && (needLowest || needHighest))
+            FindExtremes(run, first + 1, low, needLowest ? &lowest : nullptr, needHighest ? &highest : nullptr);
+        for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
+            column.Add({run[i], start + i}, index);
+        if (deferred)
+            column.Defer(run.subspan(first),
+                         start + first,
+                         needLowest,
+                         needHighest,
+                         known->lowest.point.y,
+                         known->highest.point.y);
+        first = low;
+    }
+}
 
 void Collect(const PointTree& points,
              const Mapper& mapper,
@@ -144,18 +281,28 @@ void Collect(const PointTree& points,
              std::vector<ReducedLine::Column>& columns,
              bool afterBreak) {
     ColumnCollector column(columns, afterBreak);
+    // The last run declined whole: its points come next, one by one.
+    PointSummary declined;
+    std::size_t declinedStart = 0;
     const auto whole = [&](const PointSummary& run, std::size_t start) {
         if (!run.AnyPlaced()) {
             if (run.broken) column.Break();
             return true;
         }
-        if (!run.ascending) return false;
-        // Ascending X: the whole run falls into one column when its ends do.
-        const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
-        if (index != ColumnOf(mapper, run.LastPlaced().point.x)) return false;
-        PointSummary::Replay(
-            run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
-        return true;
+        if (run.ascending) {
+            // Ascending X: the whole run falls into one column when its ends do.
+            const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
+            if (index == ColumnOf(mapper, run.LastPlaced().point.x)) {
+                PointSummary::Replay(
+                    run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
+                return true;
+            }
+        }
+        if (run.count <= PointTree::SubBlock) {
+            declined = run;
+            declinedStart = start;
+        }
+        return false;
     };
     const auto one = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
@@ -164,9 +311,15 @@ void Collect(const PointTree& points,
             column.Break();
     };
     const auto each = [&](std::span<const PointTree::Point> run, std::size_t start) {
-        // Runs of placeable points in ascending X (most of them): each
-        // column's part is found by bisection, and only its first, lowest,
-        // highest and last point go in, as if all had.
+        // Runs of placeable points in ascending X, most of them: a block's
+        // summary says so.
+        if (declinedStart == start && declined.count == run.size()) {
+            declined.count = 0;
+            if (!declined.broken && declined.ascending && declined.head.any) {
+                AddAscending(column, mapper, run, start, &declined.head);
+                return;
+            }
+        }
         bool plain = true;
         for (std::size_t i = 0; i < run.size() && plain; ++i)
             plain = ChartPoint::Placeable(run[i]) && (i == 0 || run[i - 1].x <= run[i].x);
@@ -174,27 +327,10 @@ void Collect(const PointTree& points,
             for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
             return;
         }
-        for (std::size_t first = 0; first < run.size();) {
-            const std::int64_t index = ColumnOf(mapper, run[first].x);
-            std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
-            while (low < high) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (ColumnOf(mapper, run[middle].x) == index)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            std::size_t lowest = first, highest = first;
-            for (std::size_t i = first + 1; i < low; ++i) {
-                if (run[i].y < run[lowest].y) lowest = i;
-                if (run[i].y > run[highest].y) highest = i;
-            }
-            for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
-                column.Add({run[i], start + i}, index);
-            first = low;
-        }
+        AddAscending(column, mapper, run, start, nullptr);
     };
     points.WalkRange(begin, end, whole, each);
+    column.Settle();
 }
 
 void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& mapper) {
@@ -215,6 +351,8 @@ void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& map
 
 ReducedLine::ReducedLine(const PointTree& points, const PixelMapping& mapping)
     : mapping_(mapping), covered_(points.Size()) {
+    // At most a column per point, and about one per pixel: a zoom fills them all.
+    columns_.reserve(std::min(points.Size(), static_cast<std::size_t>(std::max(0.0, mapping.plot.width())) + 8));
     Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
 }
 

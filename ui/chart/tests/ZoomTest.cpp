@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/chart/ChartView.h"
@@ -326,16 +328,31 @@ QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view
     return image;
 }
 
-QImage Reduced(const std::vector<ChartPoint>& wanted, const ChartView& view, const QRectF& plot, QSize size) {
+Polylines ReducedLines(const std::vector<ChartPoint>& wanted, const ChartView& view, const QRectF& plot) {
     PointTree points;
     for (const ChartPoint& p : wanted) points.Insert(p.x, p.y, "", core::NoPointColor);
+    return ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot});
+}
+
+QImage Drawn(const Polylines& lines, QSize size, const QRectF& plot) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setClipRect(plot.adjusted(0, 0, 2, 2));
     painter.setPen(QPen(Qt::black, 0));
-    DrawPolylines(painter, ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot}));
+    DrawPolylines(painter, lines);
     return image;
+}
+
+// Whether the lines' X never falls, from one line to the next too.
+bool XNeverFalls(const Polylines& lines) {
+    double last = -std::numeric_limits<double>::infinity();
+    for (const QPolygonF& line : lines)
+        for (const QPointF& point : line) {
+            if (point.x() < last) return false;
+            last = point.x();
+        }
+    return true;
 }
 
 bool Dark(const QImage& image, int x, int y) {
@@ -391,6 +408,36 @@ std::vector<ChartPoint> DenseNearFiftyMillion() {
     return points;
 }
 
+// Runs of `run` points of one X each, Y walking at random.
+std::vector<ChartPoint> RunsOfEqualX(int count, int run) {
+    std::vector<ChartPoint> points = RandomWalk(count, 0, 1, 0);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i].x = static_cast<double>(i / static_cast<std::size_t>(run));
+    return points;
+}
+
+// A straight line of `count` points, rising or falling one per point.
+std::vector<ChartPoint> Straight(int count, double slope) {
+    std::vector<ChartPoint> points;
+    for (int i = 0; i < count; ++i) points.push_back({static_cast<double>(i), slope * i});
+    return points;
+}
+
+// The view of [xLow, xHigh] with Y just around the points there, so that
+// every column's lowest and highest point lie pixels apart.
+ViewCase Fitted(const char* name, std::vector<ChartPoint> points, double xLow, double xHigh) {
+    double low = 0, high = 0;
+    bool any = false;
+    for (const ChartPoint& p : points)
+        if (ChartPoint::Placeable(p) && p.x >= xLow && p.x <= xHigh) {
+            low = any ? std::min(low, p.y) : p.y;
+            high = any ? std::max(high, p.y) : p.y;
+            any = true;
+        }
+    const double margin = (high - low) / 20 + 1;
+    return ViewCase{name, std::move(points), xLow, xHigh, low - margin, high + margin, true};
+}
+
 void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
 
 class AtAView : public ::testing::TestWithParam<ViewCase> {};
@@ -404,13 +451,17 @@ TEST_P(AtAView, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
     const QRectF plot(30.5, 20.25, 350, 300);
     const QSize size(420, 360);
     const QImage every = EveryPointAt(c.points, view, plot, size);
-    const QImage reduced = Reduced(c.points, view, plot, size);
+    const Polylines lines = ReducedLines(c.points, view, plot);
+    const QImage reduced = Drawn(lines, size, plot);
     const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES");
     if (!folder.isEmpty())
         reduced.save(folder + QStringLiteral("/view-") + QLatin1String(c.name) + QStringLiteral(".png"));
     EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
     EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
     EXPECT_EQ(DarkPixels(every) > 0, c.drawsSomething);
+    // The points are in ascending X: every column's points lie in it, and
+    // are drawn in list order.
+    EXPECT_TRUE(XNeverFalls(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,8 +476,54 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"PastTheData", RandomWalk(10000, 0, 1, 0), 20000, 30000, -100, 100, false},
         ViewCase{"BelowTheData", {{0, 10}, {1, 20}, {2, 15}}, 0, 2, -30, -20, false},
         ViewCase{"ATenthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 500000, -3000, 3000, true},
-        ViewCase{"TrillionthAtFiftyMillion", DenseNearFiftyMillion(), 5e7 - 5e-5, 5e7 + 5e-5, -4, 4, true}),
+        ViewCase{"TrillionthAtFiftyMillion", DenseNearFiftyMillion(), 5e7 - 5e-5, 5e7 + 5e-5, -4, 4, true},
+        // Column edges inside blocks of points, each column a few blocks
+        // wide or less than one: its lowest and highest point anywhere, at
+        // its edges too, where a block's summary says little of its parts.
+        Fitted("FittedTenthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 500000),
+        Fitted("FittedHundredthOfAMillion", RandomWalk(1'000'000, 0, 1, 0), 400000, 410000),
+        Fitted("FewPointsPerColumn", RandomWalk(100000, 0, 1, 0), 30000, 30900),
+        Fitted("RisingAcrossBlocks", Straight(200000, 1), 100000, 120000),
+        Fitted("FallingAcrossBlocks", Straight(200000, -1), 100000, 120000),
+        Fitted("EdgesAmongRunsOfEqualX", RunsOfEqualX(300000, 37), 3000, 5000),
+        Fitted("RareBreaksAmongBlocks", RandomWalk(300000, 0, 1, 509), 100000, 130000),
+        Fitted("BreaksInEveryBlock", RandomWalk(300000, 0, 1, 61), 100000, 130000),
+        // Runs of one X longer than a leaf: whole leaves, and nodes, in one column.
+        Fitted("EqualXAcrossLeaves", RunsOfEqualX(300000, 5000), 20, 26)),
     [](const ::testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
+
+// Points inserted after a reduction, among those already there, change
+// the summaries the tree keeps of the leaves and nodes they go into: a
+// reduction of the whole list after them matches every point drawn.
+TEST(AtAViewAfterInsertions, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
+    std::vector<ChartPoint> wanted = RandomWalk(1'000'000, 0, 1, 0);
+    PointTree points;
+    for (const ChartPoint& p : wanted) points.Insert(p.x, p.y, "", core::NoPointColor);
+    const ChartView view{*AxisScale::Between(0, 1'000'000), *AxisScale::Between(-3000, 3000)};
+    const QRectF plot(30.5, 20.25, 350, 300);
+    const QSize size(420, 360);
+    const PixelMapping mapping{view.x, view.y, plot};
+    ReduceToPixelColumns(points, mapping);
+    // Spikes above and below the line, mostly a new lowest or highest of
+    // their leaf; with a column wider than a leaf, many leaves are taken
+    // whole from their summaries.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(1, 1'000'000);
+    const auto byX = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
+    for (int i = 0; i < 60; ++i) {
+        const double x = at(random);
+        const auto place = std::upper_bound(wanted.begin(), wanted.end(), ChartPoint{x, 0}, byX);
+        const ChartPoint spike{x, place[-1].y + (i % 2 == 0 ? 100.0 : -100.0)};
+        points.Insert(spike.x, spike.y, "", core::NoPointColor);
+        wanted.insert(place, spike);
+    }
+    const Polylines lines = ReduceToPixelColumns(points, mapping);
+    const QImage every = EveryPointAt(wanted, view, plot, size);
+    const QImage reduced = Drawn(lines, size, plot);
+    EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
+    EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
+    EXPECT_TRUE(XNeverFalls(lines));
+}
 
 }  // namespace
 
