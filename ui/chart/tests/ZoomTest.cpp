@@ -278,10 +278,20 @@ bool ClipToBox(long double& ax, long double& ay, long double& bx, long double& b
     return false;
 }
 
+// How the segments between points are drawn; the painter's pixels lie up
+// to about a pixel off the line either way. Joined, in polylines, as the
+// chart draws its lines: caps only at their ends, but past a point too
+// close to draw, a polyline goes on from the one before it. Each on its
+// own, every segment gets caps half a pixel long at both ends. The line
+// must reach the pixels both ways draw, and draw none that is not near a
+// segment drawn on its own.
+enum class Segments { Joined, EachOnItsOwn };
+
 // Every point in list order, mapped in long double, each segment cut to a
 // box well around the picture and drawn with a painter within the plot; a
 // lone point as a dot.
-QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view, const QRectF& plot, QSize size) {
+QImage EveryPointAt(
+    const std::vector<ChartPoint>& points, const ChartView& view, const QRectF& plot, QSize size, Segments segments) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -295,11 +305,20 @@ QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view
                                                   plot.height();
         return std::pair{x, y};
     };
+    QPolygonF stroke;
+    const auto drawStroke = [&] {
+        if (stroke.size() == 1)
+            painter.drawPoint(stroke.front());
+        else if (stroke.size() > 1)
+            painter.drawPolyline(stroke);
+        stroke.clear();
+    };
     bool broken = true;
     std::pair<long double, long double> last{};
     bool lastDrawn = false;
     for (const ChartPoint& p : points) {
         if (!ChartPoint::Placeable(p)) {
+            drawStroke();
             if (!broken && !lastDrawn) {
                 const auto [x, y] = last;
                 if (x > -10 && x < 10000 && y > -10 && y < 10000) painter.drawPoint(QPointF(double(x), double(y)));
@@ -312,7 +331,12 @@ QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view
             auto [ax, ay] = last;
             auto [bx, by] = here;
             if ((ax != bx || ay != by) && ClipToBox(ax, ay, bx, by, -5000, 5000)) {
-                painter.drawLine(QPointF(double(ax), double(ay)), QPointF(double(bx), double(by)));
+                const QPointF from{double(ax), double(ay)}, to{double(bx), double(by)};
+                if (stroke.isEmpty() || stroke.back() != from || segments == Segments::EachOnItsOwn) {
+                    drawStroke();
+                    stroke.append(from);
+                }
+                if (stroke.back() != to) stroke.append(to);
                 lastDrawn = true;
             }
         } else {
@@ -321,6 +345,7 @@ QImage EveryPointAt(const std::vector<ChartPoint>& points, const ChartView& view
         broken = false;
         last = here;
     }
+    drawStroke();
     if (!broken && !lastDrawn) {
         const auto [x, y] = last;
         if (x > -10 && x < 10000 && y > -10 && y < 10000) painter.drawPoint(QPointF(double(x), double(y)));
@@ -371,6 +396,16 @@ int WithoutNeighbour(const QImage& a, const QImage& b) {
             missing += !near;
         }
     return missing;
+}
+
+// The pixels dark in both.
+QImage Both(const QImage& a, const QImage& b) {
+    QImage both(a.size(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (Dark(a, x, y) && Dark(b, x, y)) both.setPixel(x, y, QColor(Qt::black).rgb());
+    return both;
 }
 
 int DarkPixels(const QImage& image) {
@@ -450,14 +485,15 @@ TEST_P(AtAView, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
     const ChartView view{*x, *y};
     const QRectF plot(30.5, 20.25, 350, 300);
     const QSize size(420, 360);
-    const QImage every = EveryPointAt(c.points, view, plot, size);
+    const QImage eachSegment = EveryPointAt(c.points, view, plot, size, Segments::EachOnItsOwn);
+    const QImage every = Both(EveryPointAt(c.points, view, plot, size, Segments::Joined), eachSegment);
     const Polylines lines = ReducedLines(c.points, view, plot);
     const QImage reduced = Drawn(lines, size, plot);
     const QString folder = qEnvironmentVariable("ASL_SAVE_PICTURES");
     if (!folder.isEmpty())
         reduced.save(folder + QStringLiteral("/view-") + QLatin1String(c.name) + QStringLiteral(".png"));
     EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
-    EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
+    EXPECT_EQ(WithoutNeighbour(reduced, eachSegment), 0);
     EXPECT_EQ(DarkPixels(every) > 0, c.drawsSomething);
     // The points are in ascending X: every column's points lie in it, and
     // are drawn in list order.
@@ -488,6 +524,14 @@ INSTANTIATE_TEST_SUITE_P(
         Fitted("EdgesAmongRunsOfEqualX", RunsOfEqualX(300000, 37), 3000, 5000),
         Fitted("RareBreaksAmongBlocks", RandomWalk(300000, 0, 1, 509), 100000, 130000),
         Fitted("BreaksInEveryBlock", RandomWalk(300000, 0, 1, 61), 100000, 130000),
+        // Without breaks, among many segments shorter than a pixel.
+        ViewCase{"NoBreaksInAMiddleTenth", RandomWalk(300000, 0, 1, 0), 100000, 130000, -3000, 3000, true},
+        Fitted("FittedNoBreaksInAMiddleTenth", RandomWalk(300000, 0, 1, 0), 100000, 130000),
+        ViewCase{"NoBreaksInALaterTenth", RandomWalk(300000, 0, 1, 0), 200000, 230000, -3000, 3000, true},
+        ViewCase{"NoBreaksLowerY", RandomWalk(300000, 0, 1, 0), 100000, 130000, -2000, 2000, true},
+        ViewCase{"NoBreaksAllOfThem", RandomWalk(300000, 0, 1, 0), 0, 300000, -3000, 3000, true},
+        ViewCase{"NoBreaksTenthOfADenseWalk", RandomWalk(300000, 0, 0.01, 0), 1000, 1300, -3000, 3000, true},
+        ViewCase{"NoBreaksInAMillion", RandomWalk(1'000'000, 0, 1, 0), 100000, 130000, -3000, 3000, true},
         // Runs of one X longer than a leaf: whole leaves, and nodes, in one column.
         Fitted("EqualXAcrossLeaves", RunsOfEqualX(300000, 5000), 20, 26)),
     [](const ::testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
@@ -518,10 +562,11 @@ TEST(AtAViewAfterInsertions, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
         wanted.insert(place, spike);
     }
     const Polylines lines = ReduceToPixelColumns(points, mapping);
-    const QImage every = EveryPointAt(wanted, view, plot, size);
+    const QImage eachSegment = EveryPointAt(wanted, view, plot, size, Segments::EachOnItsOwn);
+    const QImage every = Both(EveryPointAt(wanted, view, plot, size, Segments::Joined), eachSegment);
     const QImage reduced = Drawn(lines, size, plot);
     EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
-    EXPECT_EQ(WithoutNeighbour(reduced, every), 0);
+    EXPECT_EQ(WithoutNeighbour(reduced, eachSegment), 0);
     EXPECT_TRUE(XNeverFalls(lines));
 }
 
