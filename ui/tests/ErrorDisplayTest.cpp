@@ -143,6 +143,29 @@ private:
     void* taken_ = nullptr;
 };
 
+// What a command of the window that runs out of memory for real shows.
+struct OutOfMemorySeen {
+    SeenBox box;
+    bool limited = false;    // the address space could be limited
+    bool escaped = false;    // the exception left the command
+    bool boxClosed = false;  // a box showed and was closed
+};
+
+[[maybe_unused]] void RunOutOfMemory(QWidget* window, OutOfMemorySeen& seen) {
+    ModalScript script;
+    script.Then(ReadAndCloseBox(seen.box));
+    {
+        ExhaustedMemory exhausted;
+        seen.limited = exhausted.Limited();
+        try {
+            ui::Dispatch(window, [] { throw std::bad_alloc(); });
+        } catch (...) {
+            seen.escaped = true;
+        }
+    }
+    seen.boxClosed = script.Finished();
+}
+
 }  // namespace
 #endif
 
@@ -155,30 +178,14 @@ TEST_F(WindowTest, OutOfMemoryIsShownWhenNoMemoryIsLeft) {
     GTEST_SKIP() << "Windows has no limit of the address space to run out of";
 #else
     Click(window->Button1);
-    SeenBox box;
-    bool escaped = false;
-    bool limited = false;
-    bool boxClosed = false;
-    {
-        ModalScript script;
-        script.Then(ReadAndCloseBox(box));
-        {
-            ExhaustedMemory exhausted;
-            limited = exhausted.Limited();
-            try {
-                ui::Dispatch(window.get(), [] { throw std::bad_alloc(); });
-            } catch (...) {
-                escaped = true;
-            }
-        }
-        boxClosed = script.Finished();
-    }
-    ASSERT_TRUE(limited) << "cannot limit the address space";
-    EXPECT_FALSE(escaped);
-    EXPECT_TRUE(boxClosed);
-    EXPECT_EQ(box.text, QStringLiteral("std::bad_alloc."));
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.owner, window.get());
+    OutOfMemorySeen seen;
+    RunOutOfMemory(window.get(), seen);
+    ASSERT_TRUE(seen.limited) << "cannot limit the address space";
+    EXPECT_FALSE(seen.escaped);
+    EXPECT_TRUE(seen.boxClosed);
+    EXPECT_EQ(seen.box.text, QStringLiteral("std::bad_alloc."));
+    EXPECT_EQ(seen.box.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.box.owner, window.get());
 
     const QString path = PathOf(QStringLiteral("after.txt"));
     Trigger(window->N1, {ChooseFile(path)});
@@ -196,22 +203,11 @@ TEST_F(WindowTest, OutOfMemoryIsShownAgainOnceMemoryIsBack) {
     GTEST_SKIP() << "Windows has no limit of the address space to run out of";
 #else
     for (const int time : {1, 2, 3}) {
-        SeenBox box;
-        bool limited = false;
-        bool boxClosed = false;
-        {
-            ModalScript script;
-            script.Then(ReadAndCloseBox(box));
-            {
-                ExhaustedMemory exhausted;
-                limited = exhausted.Limited();
-                ui::Dispatch(window.get(), [] { throw std::bad_alloc(); });
-            }
-            boxClosed = script.Finished();
-        }
-        ASSERT_TRUE(limited) << "cannot limit the address space";
-        EXPECT_TRUE(boxClosed) << "time " << time;
-        EXPECT_EQ(box.text, QStringLiteral("std::bad_alloc.")) << "time " << time;
+        OutOfMemorySeen seen;
+        RunOutOfMemory(window.get(), seen);
+        ASSERT_TRUE(seen.limited) << "cannot limit the address space";
+        EXPECT_TRUE(seen.boxClosed) << "time " << time;
+        EXPECT_EQ(seen.box.text, QStringLiteral("std::bad_alloc.")) << "time " << time;
         // The event loop runs a while, with memory to spare again.
         QTest::qWait(3 * TApplication::ReserveRetryInterval);
     }

@@ -132,6 +132,15 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool StraceTraces() { return Shell("strace -qq -o /dev/null true 2>/dev/null") == 0; }
+
+// The command that saves 9000 bytes over `target` with a `kind` temp file.
+// LeakSanitizer, when built in, cannot run under ptrace.
+std::string SaveOnce(const fs::path& target, const std::string& kind) {
+    return "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) + " " + target.string() +
+           " 9000 " + kind;
+}
+
 // One system call of a trace, and which call of that name it was, counted
 // from the start of the process, as strace counts for its injections.
 struct TracedCall {
@@ -158,18 +167,14 @@ std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
 }
 
 TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextSave) {
-    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
-        GTEST_SKIP() << "strace is missing or may not trace here";
-    const std::string size = "9000";
+    if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string kAfter(9000, 'n');
     for (const std::string kind : {"unnamed", "named"}) {
         TempFolder dir;
         const auto target = dir / "x-y.txt";
         const auto log = dir.Path().parent_path() / (dir.Path().filename().string() + ".trace");
         WriteBytes(target, kOld);
-        // LeakSanitizer, when built in, cannot run under ptrace.
-        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
-                                 " " + target.string() + " " + size + " " + kind;
+        const std::string save = SaveOnce(target, kind);
         ASSERT_EQ(Shell("strace -qq -o " + log.string() + " " + save), 0);
         const auto calls = CallsOfTheSave(log);
         fs::remove(log);
@@ -196,8 +201,7 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
 // The save's system calls, traced; nothing when the save failed.
 std::vector<TracedCall> TraceOfASave(const fs::path& target, const std::string& kind) {
     const auto log = target.parent_path().parent_path() / (target.parent_path().filename().string() + ".trace");
-    const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) + " " +
-                             target.string() + " 9000 " + kind;
+    const std::string save = SaveOnce(target, kind);
     const int status = Shell("strace -qq -o " + log.string() + " " + save);
     auto calls = CallsOfTheSave(log);
     fs::remove(log);
@@ -209,8 +213,7 @@ std::vector<TracedCall> TraceOfASave(const fs::path& target, const std::string& 
 // folder) must not make each save slower: the save takes the same system
 // calls beside 20000 other files as beside none, and never lists the folder.
 TEST(SaveCost, TheSameSystemCallsWhateverTheFolderHolds) {
-    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
-        GTEST_SKIP() << "strace is missing or may not trace here";
+    if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
     for (const std::string kind : {"unnamed", "named"}) {
         TempFolder empty;
         TempFolder full;
@@ -231,8 +234,7 @@ TEST(SaveCost, TheSameSystemCallsWhateverTheFolderHolds) {
 // strace at the save's second fsync, the first being the new file's): the
 // new content is in place, but the save says that it is not yet safe.
 TEST(SaveFault, AFailedSyncOfTheFolderIsNotTakenForSuccess) {
-    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
-        GTEST_SKIP() << "strace is missing or may not trace here";
+    if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
     for (const std::string kind : {"unnamed", "named"}) {
         TempFolder dir;
         const auto target = dir / "x-y.txt";
@@ -243,8 +245,7 @@ TEST(SaveFault, AFailedSyncOfTheFolderIsNotTakenForSuccess) {
             if (call.name == "fsync" || call.name == "fdatasync") syncs.push_back(call.name);
         ASSERT_EQ(syncs, (std::vector<std::string>{"fsync", "fsync"})) << kind;
         WriteBytes(target, kOld);
-        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
-                                 " " + target.string() + " 9000 " + kind;
+        const std::string save = SaveOnce(target, kind);
         const int status = Shell("strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 " + save);
         EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::SavedNotDurable)) << kind;
         EXPECT_EQ(ReadBytesIfFile(target), std::string(9000, 'n')) << kind;
@@ -256,8 +257,7 @@ TEST(SaveFault, AFailedSyncOfTheFolderIsNotTakenForSuccess) {
 // that follows the new file's sync), as a file system that writes back late
 // reports a write error: the save fails, and the old file stays whole.
 TEST(SaveFault, AFailedCloseOfTheNewFileFailsTheSave) {
-    if (Shell("strace -qq -o /dev/null true 2>/dev/null") != 0)
-        GTEST_SKIP() << "strace is missing or may not trace here";
+    if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
     for (const std::string kind : {"unnamed", "named"}) {
         TempFolder dir;
         const auto target = dir / "x-y.txt";
@@ -268,8 +268,7 @@ TEST(SaveFault, AFailedCloseOfTheNewFileFailsTheSave) {
         ASSERT_TRUE(sync != calls.end() && sync + 1 != calls.end() && (sync + 1)->name == "close")
             << kind << ": the new file is not closed right after its sync";
         WriteBytes(target, kOld);
-        const std::string save = "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(ASL_SAVE_ONCE) +
-                                 " " + target.string() + " 9000 " + kind;
+        const std::string save = SaveOnce(target, kind);
         const int status = Shell("strace -qq -o /dev/null -e trace=close -e inject=close:error=EIO:when=" +
                                  std::to_string((sync + 1)->number) + " " + save);
         EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::WriteFailed)) << kind;
