@@ -83,6 +83,12 @@ public:
             if (open_) lines_.emplace_back().append(pixel);
             return;
         }
+        if (open_ && InsideLimit(pixel)) {
+            // Both ends inside: nothing to cut, and most segments are so.
+            last_ = pixel;
+            if (lines_.back().back() != pixel) lines_.back().append(pixel);
+            return;
+        }
         QPointF from = last_, to = pixel;
         last_ = pixel;
         if (!ClipToLimit(from, to)) {
@@ -107,15 +113,28 @@ private:
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
 // The earliest lowest and highest of run[from, to), the ones asked for,
-// over the ones given.
+// over the ones given. The values found so far stay in registers: read
+// back through the index, each point would wait for the one before.
 void FindExtremes(std::span<const PointTree::Point> run,
                   std::size_t from,
                   std::size_t to,
                   std::size_t* lowest,
                   std::size_t* highest) {
-    for (std::size_t i = from; i < to; ++i) {
-        if (lowest != nullptr && run[i].y < run[*lowest].y) *lowest = i;
-        if (highest != nullptr && run[i].y > run[*highest].y) *highest = i;
+    if (lowest != nullptr) {
+        double low = run[*lowest].y;
+        for (std::size_t i = from; i < to; ++i)
+            if (run[i].y < low) {
+                low = run[i].y;
+                *lowest = i;
+            }
+    }
+    if (highest != nullptr) {
+        double high = run[*highest].y;
+        for (std::size_t i = from; i < to; ++i)
+            if (run[i].y > high) {
+                high = run[i].y;
+                *highest = i;
+            }
     }
 }
 
