@@ -141,7 +141,7 @@ public:
     std::size_t BytesHeld() const;
 
     static constexpr std::size_t LeafCapacity = 2048;
-    static constexpr std::size_t SubBlock = 64;
+    static constexpr std::size_t SubBlock = 128;
     static constexpr std::size_t Fanout = 16;
     static constexpr std::size_t MaxPending = 32;
 
@@ -390,23 +390,19 @@ private:
 template <typename Offset>
 template <typename PointAt>
 PointSummary PointTree::Compact<Offset>::Expand(std::size_t count, PointAt&& pointAt) const {
-    PointSummary summary;
-    summary.count = count;
-    summary.broken = (flags & Broken) != 0;
-    summary.endsBroken = (flags & EndsBroken) != 0;
-    summary.ascending = (flags & Ascending) != 0;
-    PointSummary::Piece* pieces[] = {&summary.head, &summary.rest};
-    for (std::size_t p = 0; p < 2; ++p) {
-        PointSummary::Piece& piece = *pieces[p];
-        piece.any = (flags & (p == 0 ? HeadAny : RestAny)) != 0;
-        if (!piece.any) continue;
-        PointSummary::At* ats[] = {&piece.first, &piece.lowest, &piece.highest, &piece.last};
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t slot = 4 * p + i;
-            *ats[i] = {pointAt(slot, at[slot]), at[slot]};
-        }
-    }
-    return summary;
+    // Built member by member, not set to zero first and then filled in:
+    // drawing builds one for every block and leaf it reads.
+    const auto piece = [&](std::size_t p, std::uint8_t any) {
+        if ((flags & any) == 0) return PointSummary::Piece{};
+        const auto atSlot = [&](std::size_t slot) { return PointSummary::At{pointAt(slot, at[slot]), at[slot]}; };
+        return PointSummary::Piece{true, atSlot(4 * p), atSlot(4 * p + 1), atSlot(4 * p + 2), atSlot(4 * p + 3)};
+    };
+    return PointSummary{count,
+                        (flags & Broken) != 0,
+                        (flags & EndsBroken) != 0,
+                        (flags & Ascending) != 0,
+                        piece(0, HeadAny),
+                        piece(1, RestAny)};
 }
 
 }  // namespace chart
