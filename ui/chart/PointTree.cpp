@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <stdexcept>
 
 namespace chart {
 
 namespace {
-
-// The float nearest a finite value from below, or from above: a float's
-// bound holds the value it was taken from.
-float FloatBelow(double value) {
-    constexpr float Largest = std::numeric_limits<float>::max();
-    if (value > Largest) return Largest;
-    if (value < -Largest) return -std::numeric_limits<float>::infinity();
-    const auto near = static_cast<float>(value);
-    return static_cast<double>(near) > value ? std::nextafter(near, -Largest) : near;
-}
-float FloatAbove(double value) { return -FloatBelow(-value); }
 
 // First index in [low, high) whose element's X is greater than x, or high,
 // assuming ascending X. Plain bisection: it terminates on any input, NaN
@@ -643,13 +631,6 @@ void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     for (std::size_t i = begin; i < end; ++i) summary.Add(leaf.points[i], i - begin);
     reads_.points += end - begin;
     leaf.blocks[block] = BlockSummary::Of(summary);
-    BlockBounds& bounds = leaf.bounds[block];
-    bounds = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-    for (const PointSummary::Piece* piece : {&summary.head, &summary.rest})
-        if (piece->any) {
-            bounds.low = std::min(bounds.low, FloatBelow(piece->lowest.point.y));
-            bounds.high = std::max(bounds.high, FloatAbove(piece->highest.point.y));
-        }
 }
 
 void PointTree::Refresh(const Node& node) const {

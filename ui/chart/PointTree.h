@@ -61,34 +61,21 @@ public:
     core::TColor ColorAt(std::size_t position) const;
     const Bounds& FiniteBounds() const { return bounds_; }
 
-    class LeafRun;
     // Offers `whole(const PointSummary&, std::size_t start)` the summaries of
     // runs of consecutive points, largest first; a run it does not take
     // (returns false) is offered in parts, down to runs of SubBlock points,
     // whose points go to `each(std::span<const Point>, std::size_t position)`,
     // in order, as runs of consecutive points with the first one's position.
-    // A whole leaf not taken goes, with its summary, to `leaf(const
-    // PointSummary&, const LeafRun&, std::size_t start)` before its parts,
-    // which are not offered when it returns true.
     template <typename Whole, typename Each>
     void Walk(Whole&& whole, Each&& each) const {
         WalkRange(0, Size(), whole, each);
     }
-    template <typename Whole, typename Leaf, typename Each>
-    void Walk(Whole&& whole, Leaf&& leaf, Each&& each) const {
-        WalkRange(0, Size(), whole, leaf, each);
-    }
     // The same for the points at positions [begin, end) only.
     template <typename Whole, typename Each>
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
-        const auto none = [](const PointSummary&, const LeafRun&, std::size_t) { return false; };
-        WalkRange(begin, end, whole, none, each);
-    }
-    template <typename Whole, typename Leaf, typename Each>
-    void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Leaf&& leaf, Each&& each) const {
         if (!root_ || begin >= end) return;
         Refresh(*root_);
-        WalkNodeRange(*root_, 0, begin, end, whole, leaf, each);
+        WalkNodeRange(*root_, 0, begin, end, whole, each);
     }
 
     // Where a visit last found its leaf, so that the next visit near it
@@ -178,12 +165,6 @@ private:
         PointSummary Expand(std::size_t count, PointAt&& pointAt) const;
     };
     using BlockSummary = Compact<BlockOffset>;
-    // The lowest and highest Y of a block's placeable points, rounded
-    // outwards to floats (low above high when it has none).
-    struct BlockBounds {
-        float low;
-        float high;
-    };
     // A leaf's summary also keeps the points of its first piece: drawing
     // reads many leaves' summaries, and their points would each be a miss of
     // the cache. Those after a break, rare, are read from the leaf.
@@ -210,7 +191,6 @@ private:
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
-        mutable std::array<BlockBounds, LeafCapacity / SubBlock> bounds{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
@@ -237,34 +217,6 @@ private:
             lastX = node->lastX;
         }
     };
-
-public:
-    // A leaf as a walk offers it whole: its points and, block by block,
-    // bounds of the Y of its placeable points, which tell without reading a
-    // point whether a block can hold a lowest or highest one. It holds while
-    // the list is not changed.
-    class LeafRun {
-    public:
-        std::span<const Point> Points() const { return {node_->points.data(), node_->points.size()}; }
-        std::size_t Blocks() const { return BlockCount(*node_); }
-        double Low(std::size_t block) const { return node_->bounds[block].low; }
-        double High(std::size_t block) const { return node_->bounds[block].high; }
-        // The summary of a block, with positions within the block.
-        PointSummary Block(std::size_t block) const {
-            ++tree_->reads_.summaries;
-            return Expand(*node_, block);
-        }
-        // What was read of the points one by one.
-        void CountPoints(std::size_t count) const { tree_->reads_.points += count; }
-
-    private:
-        friend class PointTree;
-        LeafRun(const PointTree& tree, const Node& node) : tree_(&tree), node_(&node) {}
-        const PointTree* tree_;
-        const Node* node_;
-    };
-
-private:
     struct Step {
         Node* node;
         std::size_t child;
@@ -324,8 +276,8 @@ private:
         for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
     }
 
-    template <typename Whole, typename Leaf, typename Each>
-    void WalkNode(const Node& node, std::size_t start, Whole& whole, Leaf& leaf, Each& each) const {
+    template <typename Whole, typename Each>
+    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
@@ -333,13 +285,12 @@ private:
             // come in about the time of one.
             for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
-                WalkNode(*child.node, start, whole, leaf, each);
+                WalkNode(*child.node, start, whole, each);
                 start += child.count;
             }
             return;
         }
-        const PointSummary summary = SummaryOf(node);
-        if (whole(summary, start) || leaf(summary, LeafRun(*this, node), start)) return;
+        if (whole(SummaryOf(node), start)) return;
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
             // Each summary read names points anywhere in its block: asked
             // for ahead, they come from memory together.
@@ -353,22 +304,17 @@ private:
         }
     }
 
-    template <typename Whole, typename Leaf, typename Each>
-    void WalkNodeRange(const Node& node,
-                       std::size_t start,
-                       std::size_t begin,
-                       std::size_t end,
-                       Whole& whole,
-                       Leaf& leaf,
-                       Each& each) const {
+    template <typename Whole, typename Each>
+    void WalkNodeRange(
+        const Node& node, std::size_t start, std::size_t begin, std::size_t end, Whole& whole, Each& each) const {
         if (start >= end || start + node.count <= begin) return;
         if (begin <= start && start + node.count <= end) {
-            WalkNode(node, start, whole, leaf, each);
+            WalkNode(node, start, whole, each);
             return;
         }
         if (!node.leaf) {
             for (const Child& child : node.children) {
-                WalkNodeRange(*child.node, start, begin, end, whole, leaf, each);
+                WalkNodeRange(*child.node, start, begin, end, whole, each);
                 start += child.count;
             }
             return;

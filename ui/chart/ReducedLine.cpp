@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -113,147 +112,31 @@ private:
 // Truncation of a positive number: the floor, without a library call.
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
-// The earliest lowest and highest of parts of a run of placeable points.
-// Over a whole leaf, the bounds of its blocks tell which blocks may hold
-// them: a block is read point by point only where a part begins or ends in
-// it, and otherwise its summary only where its bound may beat what was
-// found. Elsewhere every point of a part is read.
-class Extremes {
-public:
-    explicit Extremes(std::span<const PointTree::Point> run) : run_(run) {}
-    explicit Extremes(const PointTree::LeafRun& leaf) : run_(leaf.Points()), leaf_(leaf) {}
-
-    std::span<const PointTree::Point> Run() const { return run_; }
-
-    // Bounds of the Y of run[from, to) that `known`, the run's, leaves, or
-    // narrower ones from the blocks.
-    std::pair<double, double> Bounds(std::size_t from, std::size_t to, const PointSummary::Piece& known) const {
-        double low = known.lowest.point.y, high = known.highest.point.y;
-        if (leaf_ && from < to) {
-            double blocksLow = leaf_->Low(from / Block), blocksHigh = leaf_->High(from / Block);
-            for (std::size_t block = from / Block + 1; block <= (to - 1) / Block; ++block) {
-                blocksLow = std::min(blocksLow, leaf_->Low(block));
-                blocksHigh = std::max(blocksHigh, leaf_->High(block));
+// The earliest lowest and highest of run[from, to), the ones asked for,
+// over the ones given. The values found so far stay in registers: read
+// back through the index, each point would wait for the one before.
+void FindExtremes(std::span<const PointTree::Point> run,
+                  std::size_t from,
+                  std::size_t to,
+                  std::size_t* lowest,
+                  std::size_t* highest) {
+    if (lowest != nullptr) {
+        double low = run[*lowest].y;
+        for (std::size_t i = from; i < to; ++i)
+            if (run[i].y < low) {
+                low = run[i].y;
+                *lowest = i;
             }
-            low = std::max(low, blocksLow);
-            high = std::min(high, blocksHigh);
-        }
-        return {low, high};
     }
-
-    // Widens the earliest lowest and highest found so far, the ones asked
-    // for, to run[from, to), which follows them. Points that could not
-    // beat `lowBar` (`highBar`) by more than equalling it need not be found.
-    void Find(std::size_t from,
-              std::size_t to,
-              std::size_t* lowest,
-              std::size_t* highest,
-              double lowBar = std::numeric_limits<double>::infinity(),
-              double highBar = -std::numeric_limits<double>::infinity()) const {
-        if (!leaf_ || to < from + 2 * Block) {
-            Scan(from, to, lowest, highest, lowBar, highBar);
-            return;
-        }
-        // Blocks [whole, end) lie whole in [from, to); the points around
-        // them are read.
-        const std::size_t whole = (from + Block - 1) / Block, end = to / Block;
-        Scan(from, whole * Block, lowest, highest, lowBar, highBar);
-        Scan(end * Block, to, lowest, highest, lowBar, highBar);
-        if (lowest != nullptr) FromBlocks<true>(whole, end, *lowest, lowBar);
-        if (highest != nullptr) FromBlocks<false>(whole, end, *highest, -highBar);
-    }
-
-    // Points read one by one, as the walk counts them: it counted a
-    // block's points when it offered them, not those of a whole leaf.
-    void Read(std::size_t count) const {
-        if (leaf_) leaf_->CountPoints(count);
-    }
-
-private:
-    static constexpr std::size_t Block = PointTree::SubBlock;
-
-    // The lowest for `Low`, else the highest, as the lowest of -Y.
-    template <bool Low>
-    double Value(std::size_t i) const {
-        return Low ? run_[i].y : -run_[i].y;
-    }
-    template <bool Low>
-    double BoundOf(std::size_t block) const {
-        return Low ? leaf_->Low(block) : -leaf_->High(block);
-    }
-
-    // Blocks [whole, end) of a leaf, from their bounds and summaries.
-    template <bool Low>
-    void FromBlocks(std::size_t whole, std::size_t end, std::size_t& best, double bar) const {
-        // The block that may hold the lowest first: mostly it does, and
-        // then no other block's bound beats it.
-        std::size_t likely = whole;
-        for (std::size_t block = whole + 1; block < end; ++block)
-            if (BoundOf<Low>(block) < BoundOf<Low>(likely)) likely = block;
-        FromBlock<Low>(likely, best, bar);
-        for (std::size_t block = whole; block < end; ++block)
-            if (block != likely) FromBlock<Low>(block, best, bar);
-    }
-
-    // Whether a point of `block` may be lower than the best so far, or as
-    // low and earlier, and lower than the bar or as low.
-    template <bool Low>
-    bool MayBeat(std::size_t block, std::size_t best, double bar) const {
-        const double bound = BoundOf<Low>(block);
-        const double found = Value<Low>(best);
-        return bound <= bar && (bound < found || (bound == found && block * Block < best));
-    }
-
-    // Reads the points of run[from, to), over a leaf only in the blocks
-    // whose bounds say they may beat. The values found so far stay in
-    // registers: read back through the index, each point would wait for
-    // the one before.
-    void Scan(std::size_t from,
-              std::size_t to,
-              std::size_t* lowest,
-              std::size_t* highest,
-              double lowBar,
-              double highBar) const {
-        while (from < to) {
-            const std::size_t block = from / Block;
-            const std::size_t until = leaf_ ? std::min(to, (block + 1) * Block) : to;
-            const bool low = lowest != nullptr && (!leaf_ || MayBeat<true>(block, *lowest, lowBar));
-            const bool high = highest != nullptr && (!leaf_ || MayBeat<false>(block, *highest, -highBar));
-            if (low || high) Read(until - from);
-            if (low) {
-                double found = run_[*lowest].y;
-                for (std::size_t i = from; i < until; ++i)
-                    if (run_[i].y < found) {
-                        found = run_[i].y;
-                        *lowest = i;
-                    }
+    if (highest != nullptr) {
+        double high = run[*highest].y;
+        for (std::size_t i = from; i < to; ++i)
+            if (run[i].y > high) {
+                high = run[i].y;
+                *highest = i;
             }
-            if (high) {
-                double found = run_[*highest].y;
-                for (std::size_t i = from; i < until; ++i)
-                    if (run_[i].y > found) {
-                        found = run_[i].y;
-                        *highest = i;
-                    }
-            }
-            from = until;
-        }
     }
-
-    template <bool Low>
-    void FromBlock(std::size_t block, std::size_t& best, double bar) const {
-        if (!MayBeat<Low>(block, best, bar)) return;
-        const PointSummary summary = leaf_->Block(block);
-        for (const PointSummary::Piece* piece : {&summary.head, &summary.rest}) {
-            if (!piece->any) continue;
-            const std::size_t i = block * Block + (Low ? piece->lowest : piece->highest).position;
-            if (Value<Low>(i) < Value<Low>(best) || (Value<Low>(i) == Value<Low>(best) && i < best)) best = i;
-        }
-    }
-
-    std::span<const PointTree::Point> run_;
-    std::optional<PointTree::LeafRun> leaf_;
-};
+}
 
 // Gathers the points that shape each pixel column, compared by their
 // values and mapped to pixels only when the line is drawn. A column that a
@@ -296,9 +179,9 @@ public:
     // `high`. They are looked at for the extremes asked for once the column
     // is complete, and only when those bounds say they may hold one.
     void Defer(
-        const Extremes& run, std::size_t first, std::size_t start, bool lowest, bool highest, double low, double high) {
+        std::span<const PointTree::Point> part, std::size_t start, bool lowest, bool highest, double low, double high) {
         const PointSummary& points = columns_.back().points;
-        deferred_ = Deferred{run, first, start, lowest, highest, low, high, columns_.size() - 1, points.broken};
+        deferred_ = Deferred{part, start, lowest, highest, low, high, columns_.size() - 1, points.broken};
     }
 
     // Settles what waits; the columns are complete.
@@ -309,28 +192,20 @@ public:
         PointSummary& points = columns_[d.column].points;
         PointSummary::Piece& piece = d.rest ? points.rest : points.head;
         // The part comes first: of equal values, its point is kept.
-        std::size_t lowest = d.first, highest = d.first;
+        std::size_t lowest = 0, highest = 0;
         const bool findLowest = d.lowest && d.low <= piece.lowest.point.y;
         const bool findHighest = d.highest && d.high >= piece.highest.point.y;
         if (!findLowest && !findHighest) return;
-        const std::span<const PointTree::Point> run = d.run.Run();
-        d.run.Find(d.first + 1,
-                   run.size(),
-                   findLowest ? &lowest : nullptr,
-                   findHighest ? &highest : nullptr,
-                   piece.lowest.point.y,
-                   piece.highest.point.y);
-        if (findLowest && run[lowest].y <= piece.lowest.point.y)
-            piece.lowest = {run[lowest], d.start + lowest - d.first};
-        if (findHighest && run[highest].y >= piece.highest.point.y)
-            piece.highest = {run[highest], d.start + highest - d.first};
+        FindExtremes(d.part, 1, d.part.size(), findLowest ? &lowest : nullptr, findHighest ? &highest : nullptr);
+        if (findLowest && d.part[lowest].y <= piece.lowest.point.y) piece.lowest = {d.part[lowest], d.start + lowest};
+        if (findHighest && d.part[highest].y >= piece.highest.point.y)
+            piece.highest = {d.part[highest], d.start + highest};
     }
 
 private:
     struct Deferred {
-        Extremes run;  // the part is run[first, end)
-        std::size_t first;
-        std::size_t start;  // the position of run[first]
+        std::span<const PointTree::Point> part;
+        std::size_t start;
         bool lowest, highest;
         double low, high;
         std::size_t column;
@@ -349,20 +224,15 @@ private:
 // needs no lowest or highest where the column's points before it already
 // reach beyond the run's, and the last part's wait until its column is
 // complete, as the same holds there: so mostly a column edge reads only the
-// few points around it. Over a leaf the same holds for each of its blocks.
+// few points around it.
 void AddAscending(ColumnCollector& column,
                   const Mapper& mapper,
-                  const Extremes& extremes,
+                  std::span<const PointTree::Point> run,
                   std::size_t start,
                   const PointSummary::Piece* known) {
-    const std::span<const PointTree::Point> run = extremes.Run();
-    std::size_t read = 0;
     for (std::size_t first = 0; first < run.size();) {
         const std::int64_t index = ColumnOf(mapper, run[first].x);
-        const auto inColumn = [&](std::size_t i) {
-            ++read;
-            return ColumnOf(mapper, run[i].x) == index;
-        };
+        const auto inColumn = [&](std::size_t i) { return ColumnOf(mapper, run[i].x) == index; };
         std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
         if (low < high) {
             // First where X spread evenly would put the edge, and the point
@@ -393,8 +263,6 @@ void AddAscending(ColumnCollector& column,
         bool needLowest = true, needHighest = true;
         std::size_t lowest = first, highest = first;
         const bool last = low == run.size();
-        double lowBar = std::numeric_limits<double>::infinity(), highBar = -lowBar;
-        std::pair<double, double> bounds{};
         if (known != nullptr) {
             if (inPart(known->lowest)) {
                 lowest = known->lowest.position;
@@ -404,28 +272,25 @@ void AddAscending(ColumnCollector& column,
                 highest = known->highest.position;
                 needHighest = false;
             }
-            bounds = extremes.Bounds(first, low, *known);
-            // Equal values keep the earlier point, the one already in: a
-            // point of the part must lie beyond it to count.
+            // Equal values keep the earlier point, the one already in.
             const PointSummary::Piece* before = first == 0 ? column.Joined(index) : nullptr;
-            if (before != nullptr) {
-                if (before->lowest.point.y <= bounds.first) needLowest = false;
-                if (before->highest.point.y >= bounds.second) needHighest = false;
-                lowBar = std::nextafter(before->lowest.point.y, -std::numeric_limits<double>::infinity());
-                highBar = std::nextafter(before->highest.point.y, std::numeric_limits<double>::infinity());
-            }
+            if (before != nullptr && before->lowest.point.y <= known->lowest.point.y) needLowest = false;
+            if (before != nullptr && before->highest.point.y >= known->highest.point.y) needHighest = false;
         }
         const bool deferred = known != nullptr && last && first > 0 && (needLowest || needHighest);
         if (!deferred && (needLowest || needHighest))
-            extremes.Find(
-                first + 1, low, needLowest ? &lowest : nullptr, needHighest ? &highest : nullptr, lowBar, highBar);
+            FindExtremes(run, first + 1, low, needLowest ? &lowest : nullptr, needHighest ? &highest : nullptr);
         for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
             column.Add({run[i], start + i}, index);
         if (deferred)
-            column.Defer(extremes, first, start + first, needLowest, needHighest, bounds.first, bounds.second);
+            column.Defer(run.subspan(first),
+                         start + first,
+                         needLowest,
+                         needHighest,
+                         known->lowest.point.y,
+                         known->highest.point.y);
         first = low;
     }
-    extremes.Read(read);
 }
 
 void Collect(const PointTree& points,
@@ -470,7 +335,7 @@ void Collect(const PointTree& points,
         if (declinedStart == start && declined.count == run.size()) {
             declined.count = 0;
             if (!declined.broken && declined.ascending && declined.head.any) {
-                AddAscending(column, mapper, Extremes(run), start, &declined.head);
+                AddAscending(column, mapper, run, start, &declined.head);
                 return;
             }
         }
@@ -481,20 +346,9 @@ void Collect(const PointTree& points,
             for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
             return;
         }
-        AddAscending(column, mapper, Extremes(run), start, nullptr);
+        AddAscending(column, mapper, run, start, nullptr);
     };
-    // A leaf of placeable points in ascending X that one column edge falls
-    // into is parted at once: its blocks' bounds spare reading most of their
-    // summaries. Where more edges fall into it, most of its blocks lie whole
-    // in a column and are taken from their summaries, as the walk offers them.
-    const auto leaf = [&](const PointSummary& summary, const PointTree::LeafRun& run, std::size_t start) {
-        if (summary.broken || !summary.ascending || !summary.head.any) return false;
-        if (ColumnOf(mapper, summary.head.last.point.x) - ColumnOf(mapper, summary.head.first.point.x) != 1)
-            return false;
-        AddAscending(column, mapper, Extremes(run), start, &summary.head);
-        return true;
-    };
-    points.WalkRange(begin, end, whole, leaf, each);
+    points.WalkRange(begin, end, whole, each);
     column.Settle();
 }
 

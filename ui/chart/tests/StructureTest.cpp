@@ -104,50 +104,22 @@ std::string Described(const PointSummary& summary) {
 
 // Insertions move points within and between leaves, and walks between them
 // leave summaries up to date: every summary a walk then offers, from the
-// whole list down to blocks, must be that of the points it covers, and the
-// bounds of each block of a leaf it offers whole must hold the Y of the
-// block's points, as closely as floats can. Every 101st point has no Y, so
-// that pieces after a break are kept too.
-TEST_P(EveryPattern, EverySummaryAndBoundAWalkOffersIsThatOfItsPoints) {
+// whole list down to blocks, must be that of the points it covers. Every
+// 101st point has no Y, so that pieces after a break are kept too.
+TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
     PointTree points;
     std::size_t added = 0;
-    const auto expect = [&](const PointSummary& summary, std::size_t start, const std::string& what) {
-        PointSummary expected;
-        for (std::size_t i = start; i < start + summary.count; ++i) expected.Add(points.At(i), i - start);
-        EXPECT_EQ(Described(summary), Described(expected)) << what << " from " << start << " after " << added;
-    };
     Fill(GetParam().pattern, 30'000, [&](double x, double y) {
         points.Insert(x, ++added % 101 == 0 ? std::nan("") : y, "", core::NoPointColor);
         if (added % 1'999 != 0) return;
-        std::size_t leaves = 0;
         points.Walk(
             [&](const PointSummary& summary, std::size_t start) {
-                expect(summary, start, "summary");
-                return false;
-            },
-            [&](const PointSummary&, const PointTree::LeafRun& leaf, std::size_t start) {
-                ++leaves;
-                const std::span<const PointTree::Point> run = leaf.Points();
-                for (std::size_t block = 0; block < leaf.Blocks(); ++block) {
-                    const std::size_t begin = block * PointTree::SubBlock;
-                    expect(leaf.Block(block), start + begin, "block of a whole leaf");
-                    double low = INFINITY, high = -INFINITY;
-                    for (std::size_t i = begin; i < std::min(run.size(), begin + PointTree::SubBlock); ++i)
-                        if (!std::isnan(run[i].y)) {
-                            low = std::min(low, run[i].y);
-                            high = std::max(high, run[i].y);
-                        }
-                    const std::string where = "block " + std::to_string(block) + " of the leaf at " +
-                                              std::to_string(start) + " after " + std::to_string(added);
-                    EXPECT_LE(leaf.Low(block), low) << where;
-                    EXPECT_GE(leaf.High(block), high) << where;
-                    EXPECT_GT(std::nextafter(static_cast<float>(leaf.Low(block)), INFINITY), low) << where;
-                    EXPECT_LT(std::nextafter(static_cast<float>(leaf.High(block)), -INFINITY), high) << where;
-                }
+                PointSummary expected;
+                for (std::size_t i = start; i < start + summary.count; ++i) expected.Add(points.At(i), i - start);
+                EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << " after " << added;
                 return false;
             },
             [](std::span<const PointTree::Point>, std::size_t) {});
-        EXPECT_GE(leaves, points.Size() / PointTree::LeafCapacity);
         ASSERT_FALSE(HasFailure());
     });
 }
