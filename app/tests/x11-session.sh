@@ -28,6 +28,17 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/wait-for.sh"
 
+# What a failed check shows: the ends of the program's and the X server's logs.
+show_failure() {
+  local log
+  for log in "$work/program.log" "$work/xvfb.log"; do
+    if [ -s "$log" ]; then
+      echo "--- the end of $(basename "$log"):"
+      tail -n 20 "$log"
+    fi
+  done
+}
+
 # A display of its own: Xvfb picks a free number and writes it to fd 3.
 start_x_server() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
