@@ -159,6 +159,24 @@ public:
         afterBreak_ = false;
     }
 
+    // Takes `run`, which holds no break and falls into column `index`, when
+    // it goes on the piece that column ends with; false otherwise.
+    bool Extend(const PointSummary& run, std::size_t start, std::int64_t index) {
+        if (run.broken || !run.head.any || columns_.empty() || !open_ || afterBreak_ || columns_.back().index != index)
+            return false;
+        PointSummary& points = columns_.back().points;
+        // Not empty: no break came after its points.
+        PointSummary::Piece& piece = points.broken ? points.rest : points.head;
+        const auto shifted = [start](const PointSummary::At& at) {
+            return PointSummary::At{at.point, at.position + start};
+        };
+        // Equal values keep the earlier point, the one already in.
+        if (run.head.lowest.point.y < piece.lowest.point.y) piece.lowest = shifted(run.head.lowest);
+        if (run.head.highest.point.y > piece.highest.point.y) piece.highest = shifted(run.head.highest);
+        piece.last = shifted(run.head.last);
+        return true;
+    }
+
     // A break before the first column draws nothing: a line starts there anyway.
     void Break() {
         if (open_) columns_.back().points.AddBreak();
@@ -312,6 +330,7 @@ void Collect(const PointTree& points,
             // Ascending X: the whole run falls into one column when its ends do.
             const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
             if (index == ColumnOf(mapper, run.LastPlaced().point.x)) {
+                if (column.Extend(run, start, index)) return true;
                 PointSummary::Replay(
                     run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
                 return true;
