@@ -48,7 +48,7 @@ while [ "$out_of_memory" -lt 8 ]; do
   if ! kill -0 "$app" 2>/dev/null; then
     wait "$app" && status=0 || status=$?
     app=
-    fail "the program ended (exit status $status) after $presses presses, memory having run out $out_of_memory times: $(tail -3 "$work/program.log")"
+    fail "the program ended (exit status $status) after $presses presses, memory having run out $out_of_memory times"
   fi
   [ "$presses" -lt 5000 ] || fail "memory ran out only $out_of_memory times in $presses presses"
   # A press fails when the window has just gone: said at the loop's top.

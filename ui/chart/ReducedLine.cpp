@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -83,20 +84,17 @@ public:
             if (open_) lines_.emplace_back().append(pixel);
             return;
         }
-        if (open_ && InsideLimit(pixel)) {
-            // Both ends inside: nothing to cut, and most segments are so.
-            last_ = pixel;
-            if (lines_.back().back() != pixel) lines_.back().append(pixel);
-            return;
-        }
         QPointF from = last_, to = pixel;
         last_ = pixel;
-        if (!ClipToLimit(from, to)) {
-            open_ = false;
-            return;
+        // Both ends inside: nothing to cut, and most segments are so.
+        if (!open_ || !InsideLimit(pixel)) {
+            if (!ClipToLimit(from, to)) {
+                open_ = false;
+                return;
+            }
+            if (!open_) lines_.emplace_back().append(from);
+            open_ = InsideLimit(pixel);
         }
-        if (!open_) lines_.emplace_back().append(from);
-        open_ = InsideLimit(pixel);
         if (lines_.back().back() != to) lines_.back().append(to);
     }
     void Break() { broken_ = true; }
@@ -112,30 +110,30 @@ private:
 // Truncation of a positive number: the floor, without a library call.
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
+// The earliest point of run[from, to) whose Y beats, as `beats` compares,
+// that of `kept` and every one before it, in `kept`. The value found so far
+// stays in a register: read back through the index, each point would wait
+// for the one before.
+template <typename Beats>
+void FindExtreme(
+    std::span<const PointTree::Point> run, std::size_t from, std::size_t to, std::size_t& kept, Beats beats) {
+    double value = run[kept].y;
+    for (std::size_t i = from; i < to; ++i)
+        if (beats(run[i].y, value)) {
+            value = run[i].y;
+            kept = i;
+        }
+}
+
 // The earliest lowest and highest of run[from, to), the ones asked for,
-// over the ones given. The values found so far stay in registers: read
-// back through the index, each point would wait for the one before.
+// over the ones given.
 void FindExtremes(std::span<const PointTree::Point> run,
                   std::size_t from,
                   std::size_t to,
                   std::size_t* lowest,
                   std::size_t* highest) {
-    if (lowest != nullptr) {
-        double low = run[*lowest].y;
-        for (std::size_t i = from; i < to; ++i)
-            if (run[i].y < low) {
-                low = run[i].y;
-                *lowest = i;
-            }
-    }
-    if (highest != nullptr) {
-        double high = run[*highest].y;
-        for (std::size_t i = from; i < to; ++i)
-            if (run[i].y > high) {
-                high = run[i].y;
-                *highest = i;
-            }
-    }
+    if (lowest != nullptr) FindExtreme(run, from, to, *lowest, std::less<>{});
+    if (highest != nullptr) FindExtreme(run, from, to, *highest, std::greater<>{});
 }
 
 // Gathers the points that shape each pixel column, compared by their

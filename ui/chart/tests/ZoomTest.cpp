@@ -380,6 +380,17 @@ bool XNeverFalls(const Polylines& lines) {
     return true;
 }
 
+// Lines are cut where they leave the square of 10^7 pixels around the plot
+// (to within the rounding of the cut), so that a painter is never given a
+// pixel far out.
+bool WithinTenMillionPixels(const Polylines& lines) {
+    constexpr double Limit = 1e7 + 1;
+    for (const QPolygonF& line : lines)
+        for (const QPointF& point : line)
+            if (!(std::fabs(point.x()) <= Limit && std::fabs(point.y()) <= Limit)) return false;
+    return true;
+}
+
 bool Dark(const QImage& image, int x, int y) {
     return image.valid(x, y) && image.pixel(x, y) == QColor(Qt::black).rgb();
 }
@@ -498,6 +509,7 @@ TEST_P(AtAView, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
     // The points are in ascending X: every column's points lie in it, and
     // are drawn in list order.
     EXPECT_TRUE(XNeverFalls(lines));
+    EXPECT_TRUE(WithinTenMillionPixels(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,6 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ViewCase{"CrossedWithNoPointInside", {{0, 0}, {100, 100}, {200, 0}}, 40, 40.0005, 39.9999, 40.0006, true},
         ViewCase{"SteepLineFarAboveAndBelow", {{0, -1e9}, {1, 3e9}, {2, 5}}, 0.2, 0.3, -1e3, 1e3, true},
+        ViewCase{"SteepLineOutOfTheViewAndBack", {{0, 0}, {0.25, 0}, {1, 3e9}, {1.5, 1}}, 0.2, 0.3, -1e3, 1e3, true},
         ViewCase{"BetweenTwoNeighbours", RandomWalk(1000, 0, 1, 0), 10.2, 10.7, -50, 50, true},
         ViewCase{"BreaksInAMiddleTenth", RandomWalk(300000, 0, 0.01, 7), 1300, 1600, -3000, 3000, true},
         ViewCase{"BreaksAroundTheView", {{0, 0}, {1, NaN}, {2, 2}, {10, 5}, {11, NaN}, {12, 3}}, 3, 9, 0, 6, true},
