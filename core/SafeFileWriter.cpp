@@ -48,6 +48,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Closes it now; false when that fails, as a late write-back error shows.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
 
 private:
     int fd_ = -1;
@@ -468,7 +474,7 @@ bool WithinFileSizeLimit(std::size_t size) {
 }
 
 SaveOutcome RewriteInPlace(const Destination& destination, const SafeFileWriter::Content& content) {
-    const Descriptor fd(::openat(
+    Descriptor fd(::openat(
         destination.folder.Get(), destination.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat st = {};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, *destination.existing))
@@ -481,7 +487,7 @@ SaveOutcome RewriteInPlace(const Destination& destination, const SafeFileWriter:
     // The file-size limit would stop the write half way: checked before the first byte.
     if (!WithinFileSizeLimit(bytes.size())) return SaveOutcome::WriteFailed;
     if (!WriteAll(fd.Get(), bytes) || ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0 ||
-        ::fsync(fd.Get()) != 0)
+        ::fsync(fd.Get()) != 0 || !fd.Close())
         return SaveOutcome::WriteFailed;
     return SaveOutcome::Saved;
 }

@@ -277,6 +277,30 @@ TEST(SaveFault, AFailedCloseOfTheNewFileFailsTheSave) {
     }
 }
 
+// The same for a file with a second name, which is rewritten in place: the
+// close after its sync fails, and the save must say so. The new bytes are
+// already in place then, whole.
+TEST(SaveFault, AFailedCloseOfAFileRewrittenInPlaceFailsTheSave) {
+    if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
+    TempFolder dir;
+    const auto target = dir / "x-y.txt";
+    WriteBytes(target, kOld);
+    fs::create_hard_link(target, dir / "second-name.txt");
+    const auto calls = TraceOfASave(target, "unnamed");
+    const auto sync = std::find_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.name == "fsync"; });
+    ASSERT_TRUE(sync != calls.end() && sync + 1 != calls.end() && (sync + 1)->name == "close")
+        << "the file is not closed right after its sync";
+    ASSERT_EQ(std::count_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.name == "fsync"; }), 1)
+        << "not rewritten in place";
+    WriteBytes(target, kOld);
+    const int status = Shell("strace -qq -o /dev/null -e trace=close -e inject=close:error=EIO:when=" +
+                             std::to_string((sync + 1)->number) + " " + SaveOnce(target, "unnamed"));
+    EXPECT_EQ(status, static_cast<int>(core::SaveOutcome::WriteFailed));
+    EXPECT_EQ(ReadBytesIfFile(target), std::string(9000, 'n'));
+    EXPECT_EQ(ReadBytesIfFile(dir / "second-name.txt"), std::string(9000, 'n')) << "no longer one file";
+    EXPECT_EQ(Leftovers(target), std::vector<std::string>{"second-name.txt"});
+}
+
 // Two processes saving the same file round after round: every save of each
 // succeeds (none loses its new file to the other's clean-up), the target
 // ends whole and nothing is left beside it. Named temps, which the other's
