@@ -642,28 +642,7 @@ void PointTree::Refresh(const Node& node) const {
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
         node.cleanBlocks = static_cast<SmallCount>(blocks);
         reads_.summaries += blocks;
-        std::array<PointSummary::Piece, LeafCapacity / SubBlock> pieces;
-        for (std::size_t block = 0; block < blocks; ++block) {
-            const PointSummary part = Expand(node, block);
-            summary.Append(part, block * SubBlock);
-            node.blockFirstX[block] = node.points[block * SubBlock].x;
-            if (block + 1 < blocks)
-                node.before[block + 1] = {static_cast<LeafOffset>(summary.head.lowest.position),
-                                          static_cast<LeafOffset>(summary.head.highest.position)};
-            pieces[block] = part.head;
-        }
-        // From the last block down, of equal values the earlier kept.
-        PointSummary::At lowest{}, highest{};
-        for (std::size_t block = blocks; block-- > 0;) {
-            const PointSummary::Piece& piece = pieces[block];
-            if (!piece.any) continue;
-            const std::size_t begin = block * SubBlock;
-            if (block + 1 == blocks || piece.lowest.point.y <= lowest.point.y)
-                lowest = {piece.lowest.point, begin + piece.lowest.position};
-            if (block + 1 == blocks || piece.highest.point.y >= highest.point.y)
-                highest = {piece.highest.point, begin + piece.highest.position};
-            node.from[block] = {static_cast<LeafOffset>(lowest.position), static_cast<LeafOffset>(highest.position)};
-        }
+        for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
         node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
@@ -684,25 +663,6 @@ void PointTree::Refresh(const Node& node) const {
             node.summary = std::make_unique<PointSummary>(summary);
     }
     node.dirty = false;
-}
-
-PointSummary PointTree::Before(const Node& leaf, std::size_t blocks) {
-    const std::size_t count = blocks * SubBlock;
-    const auto at = [&](std::size_t offset) { return PointSummary::At{leaf.points[offset], offset}; };
-    PointSummary summary{count, false, false, true, {}, {}};
-    summary.head = {
-        true, {leaf.leafSummary.head[0], 0}, at(leaf.before[blocks][0]), at(leaf.before[blocks][1]), at(count - 1)};
-    return summary;
-}
-
-PointSummary PointTree::From(const Node& leaf, std::size_t first) {
-    const std::size_t begin = first * SubBlock;
-    const std::size_t count = leaf.points.size() - begin;
-    const auto at = [&](std::size_t offset) { return PointSummary::At{leaf.points[offset], offset - begin}; };
-    PointSummary summary{count, false, false, true, {}, {}};
-    summary.head = {
-        true, at(begin), at(leaf.from[first][0]), at(leaf.from[first][1]), {leaf.leafSummary.head[3], count - 1}};
-    return summary;
 }
 
 std::size_t PointTree::BytesHeld() const {

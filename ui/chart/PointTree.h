@@ -8,7 +8,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,18 +73,9 @@ public:
     // The same for the points at positions [begin, end) only.
     template <typename Whole, typename Each>
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
-        WalkRange(begin, end, whole, each, NoKey{});
-    }
-    // The same, where `whole` takes every ascending run whose first and last
-    // point have the same `key(double x)`, which never falls with X (a pixel
-    // column): a leaf it declines is then offered as its first blocks with
-    // the key of its first point, its last blocks with that of its last
-    // point, each as one run, and the blocks between.
-    template <typename Whole, typename Each, typename Key>
-    void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each, Key&& key) const {
         if (!root_ || begin >= end) return;
         Refresh(*root_);
-        WalkNodeRange(*root_, 0, begin, end, whole, each, key);
+        WalkNodeRange(*root_, 0, begin, end, whole, each);
     }
 
     // Where a visit last found its leaf, so that the next visit near it
@@ -201,11 +191,6 @@ private:
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
-        // For a leaf of placeable points in ascending X: the X of each
-        // block's first point, and the lowest and highest of the points
-        // before each block and from it on, as offsets.
-        mutable std::array<double, LeafCapacity / SubBlock> blockFirstX{};
-        mutable std::array<std::array<LeafOffset, 2>, LeafCapacity / SubBlock> before{}, from{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
@@ -291,30 +276,8 @@ private:
         for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
     }
 
-    struct NoKey {};
-    // The summary of blocks [0, blocks) of a plain leaf, and of blocks
-    // [first, its end) with positions from the first of them.
-    static PointSummary Before(const Node& leaf, std::size_t blocks);
-    static PointSummary From(const Node& leaf, std::size_t first);
-
     template <typename Whole, typename Each>
-    void WalkBlocks(
-        const Node& leaf, std::size_t start, std::size_t first, std::size_t last, Whole& whole, Each& each) const {
-        for (std::size_t block = first; block < last; ++block) {
-            // Each summary read names points anywhere in its block: asked
-            // for ahead, they come from memory together.
-            if (block + PrefetchAhead < last) Prefetch(leaf, block + PrefetchAhead);
-            const std::size_t begin = block * SubBlock;
-            ++reads_.summaries;
-            if (whole(Expand(leaf, block), start + begin)) continue;
-            const std::size_t end = std::min(begin + SubBlock, leaf.points.size());
-            reads_.points += end - begin;
-            each(std::span<const Point>(leaf.points.data() + begin, end - begin), start + begin);
-        }
-    }
-
-    template <typename Whole, typename Each, typename Key>
-    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each, Key& key) const {
+    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
         ++reads_.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
@@ -322,50 +285,36 @@ private:
             // come in about the time of one.
             for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
-                WalkNode(*child.node, start, whole, each, key);
+                WalkNode(*child.node, start, whole, each);
                 start += child.count;
             }
             return;
         }
         if (whole(SummaryOf(node), start)) return;
-        std::size_t first = 0, last = BlockCount(node);
-        constexpr std::uint8_t Plain = HeadAny | Ascending;
-        if constexpr (!std::is_same_v<std::decay_t<Key>, NoKey>) {
-            if ((node.leafSummary.offsets.flags & (Plain | Broken)) == Plain) {
-                // Blocks [0, first) lie in the first point's column, [last, end) in the last one's.
-                const auto firstKey = key(node.leafSummary.head[0].x);
-                const auto lastKey = key(node.leafSummary.head[3].x);
-                while (first + 1 < last && key(node.blockFirstX[first + 1]) == firstKey) ++first;
-                while (last > first + 1 && key(node.blockFirstX[last - 1]) == lastKey) --last;
-                if (first > 0) {
-                    ++reads_.summaries;
-                    if (!whole(Before(node, first), start)) first = 0;
-                }
-            }
+        for (std::size_t block = 0; block < BlockCount(node); ++block) {
+            // Each summary read names points anywhere in its block: asked
+            // for ahead, they come from memory together.
+            if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
+            const std::size_t begin = block * SubBlock;
+            ++reads_.summaries;
+            if (whole(Expand(node, block), start + begin)) continue;
+            const std::size_t end = std::min(begin + SubBlock, node.points.size());
+            reads_.points += end - begin;
+            each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin);
         }
-        WalkBlocks(node, start, first, last, whole, each);
-        if (last == BlockCount(node)) return;
-        ++reads_.summaries;
-        if (!whole(From(node, last), start + last * SubBlock))
-            WalkBlocks(node, start, last, BlockCount(node), whole, each);
     }
 
-    template <typename Whole, typename Each, typename Key>
-    void WalkNodeRange(const Node& node,
-                       std::size_t start,
-                       std::size_t begin,
-                       std::size_t end,
-                       Whole& whole,
-                       Each& each,
-                       Key& key) const {
+    template <typename Whole, typename Each>
+    void WalkNodeRange(
+        const Node& node, std::size_t start, std::size_t begin, std::size_t end, Whole& whole, Each& each) const {
         if (start >= end || start + node.count <= begin) return;
         if (begin <= start && start + node.count <= end) {
-            WalkNode(node, start, whole, each, key);
+            WalkNode(node, start, whole, each);
             return;
         }
         if (!node.leaf) {
             for (const Child& child : node.children) {
-                WalkNodeRange(*child.node, start, begin, end, whole, each, key);
+                WalkNodeRange(*child.node, start, begin, end, whole, each);
                 start += child.count;
             }
             return;

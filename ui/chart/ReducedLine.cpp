@@ -365,7 +365,7 @@ void Collect(const PointTree& points,
         }
         AddAscending(column, mapper, run, start, nullptr);
     };
-    points.WalkRange(begin, end, whole, each, [&](double x) { return ColumnOf(mapper, x); });
+    points.WalkRange(begin, end, whole, each);
     column.Settle();
 }
 
