@@ -14,7 +14,7 @@ cmake --build "$build" --target asl_bench -j"${JOBS:-$(nproc)}"
 
 # An X server of its own: Xvfb picks a free display number and writes it to fd 3.
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done

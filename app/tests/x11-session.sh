@@ -41,7 +41,7 @@ show_failure() {
 
 # A display of its own: Xvfb picks a free number and writes it to fd 3.
 start_x_server() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
   wait_for 30 "the X server" test -s "$work/display"
   export DISPLAY=":$(cat "$work/display")"
