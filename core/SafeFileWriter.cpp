@@ -45,8 +45,7 @@ public:
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
     void Reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (Valid()) Close();
     }
     // Closes it now; false when that fails, as a late write-back error shows.
     bool Close() {

@@ -160,10 +160,8 @@ public:
     // Takes `run`, which holds no break and falls into column `index`, when
     // it goes on the piece that column ends with; false otherwise.
     bool Extend(const PointSummary& run, std::size_t start, std::int64_t index) {
-        if (run.broken || !run.head.any || columns_.empty() || !open_ || afterBreak_ || columns_.back().index != index)
-            return false;
+        if (run.broken || !run.head.any || Joined(index) == nullptr) return false;
         PointSummary& points = columns_.back().points;
-        // Not empty: no break came after its points.
         PointSummary::Piece& piece = points.broken ? points.rest : points.head;
         const auto shifted = [start](const PointSummary::At& at) {
             return PointSummary::At{at.point, at.position + start};

@@ -287,11 +287,11 @@ TEST(SaveFault, AFailedCloseOfAFileRewrittenInPlaceFailsTheSave) {
     WriteBytes(target, kOld);
     fs::create_hard_link(target, dir / "second-name.txt");
     const auto calls = TraceOfASave(target, "unnamed");
-    const auto sync = std::find_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.name == "fsync"; });
+    const auto isSync = [](const TracedCall& c) { return c.name == "fsync"; };
+    const auto sync = std::find_if(calls.begin(), calls.end(), isSync);
     ASSERT_TRUE(sync != calls.end() && sync + 1 != calls.end() && (sync + 1)->name == "close")
         << "the file is not closed right after its sync";
-    ASSERT_EQ(std::count_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.name == "fsync"; }), 1)
-        << "not rewritten in place";
+    ASSERT_EQ(std::count_if(calls.begin(), calls.end(), isSync), 1) << "not rewritten in place";
     WriteBytes(target, kOld);
     const int status = Shell("strace -qq -o /dev/null -e trace=close -e inject=close:error=EIO:when=" +
                              std::to_string((sync + 1)->number) + " " + SaveOnce(target, "unnamed"));
