@@ -590,6 +590,23 @@ std::span<const PointTree::Point> PointTree::LeafOf(std::size_t position, std::s
     return {leaf->points.data(), leaf->points.size()};
 }
 
+std::size_t PointTree::PositionOfX(double x) const {
+    if (!root_) return 0;
+    std::size_t position = 0;
+    const Node* node = root_.get();
+    while (!node->leaf) {
+        const auto child =
+            std::find_if(node->children.begin(), node->children.end(), [x](const Child& c) { return !(c.lastX < x); });
+        if (child == node->children.end()) return position + node->count;
+        for (auto before = node->children.begin(); before != child; ++before) position += before->count;
+        node = child->node.get();
+    }
+    Settle(*node);
+    const auto at = std::lower_bound(
+        node->points.begin(), node->points.end(), x, [](const Point& p, double value) { return p.x < value; });
+    return position + static_cast<std::size_t>(at - node->points.begin());
+}
+
 PointTree::Point PointTree::At(std::size_t position) const {
     std::size_t offset = 0;
     return Locate(position, offset)->points[offset];
@@ -629,7 +646,7 @@ void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     const std::size_t end = std::min(begin + SubBlock, leaf.points.size());
     PointSummary summary;
     for (std::size_t i = begin; i < end; ++i) summary.Add(leaf.points[i], i - begin);
-    reads_.points += end - begin;
+    reads_.Add({end - begin, 0});
     leaf.blocks[block] = BlockSummary::Of(summary);
 }
 
@@ -641,14 +658,14 @@ void PointTree::Refresh(const Node& node) const {
         const std::size_t blocks = BlockCount(node);
         for (std::size_t block = node.cleanBlocks; block < blocks; ++block) RefreshBlock(node, block);
         node.cleanBlocks = static_cast<SmallCount>(blocks);
-        reads_.summaries += blocks;
+        reads_.Add({0, blocks});
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
         node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
     } else {
         std::size_t start = 0;
-        reads_.summaries += node.children.size();
+        reads_.Add({0, node.children.size()});
         for (const Child& child : node.children) {
             Refresh(*child.node);
             if (child.node->leaf)

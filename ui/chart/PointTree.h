@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -75,8 +76,17 @@ public:
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
         if (!root_ || begin >= end) return;
         Refresh(*root_);
-        WalkNodeRange(*root_, 0, begin, end, whole, each);
+        Tally tally(reads_);
+        WalkNodeRange(*root_, 0, begin, end, whole, each, tally.reads);
     }
+    // Brings the summaries up to date: walks may then run on several
+    // threads at once, while the list does not change.
+    void PrepareWalks() const {
+        if (root_) Refresh(*root_);
+    }
+    // The position of the first point whose X is not below `x`, while the
+    // X ascend; some position in the list otherwise.
+    std::size_t PositionOfX(double x) const;
 
     // Where a visit last found its leaf, so that the next visit near it
     // needs no descent. It points into the leaf's points, and holds while
@@ -108,11 +118,12 @@ public:
     // `position` down to the first point with VisitBackFrom.
     template <typename Visit>
     void VisitFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
+        Tally tally(reads_);
         while (position < Size()) {
             std::size_t offset = 0;
             const std::span<const Point> leaf = LeafOf(position, offset, hint);
             for (; offset < leaf.size(); ++offset, ++position) {
-                ++reads_.points;
+                ++tally.reads.points;
                 if (!visit(leaf[offset])) return;
             }
         }
@@ -120,11 +131,12 @@ public:
     template <typename Visit>
     void VisitBackFrom(std::size_t position, Visit&& visit, Hint* hint = nullptr) const {
         // Past the first point, position wraps round to beyond the end.
+        Tally tally(reads_);
         while (position < Size()) {
             std::size_t offset = 0;
             const std::span<const Point> leaf = LeafOf(position, offset, hint);
             for (std::size_t left = offset + 1; left > 0; --left, --position) {
-                ++reads_.points;
+                ++tally.reads.points;
                 if (!visit(leaf[left - 1])) return;
             }
         }
@@ -136,7 +148,7 @@ public:
         std::size_t points = 0;
         std::size_t summaries = 0;
     };
-    const Reads& ReadsSoFar() const { return reads_; }
+    Reads ReadsSoFar() const { return reads_.Load(); }
     // Memory held for the points, their labels and colours, and the tree.
     std::size_t BytesHeld() const;
 
@@ -276,16 +288,39 @@ private:
         for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
     }
 
+    // What walks have read, counted by each walk on its own and added when it
+    // ends, so that walks on several threads share no counter.
+    struct SharedReads {
+        std::atomic<std::size_t> points{0}, summaries{0};
+
+        void Add(const Reads& reads) {
+            points.fetch_add(reads.points, std::memory_order_relaxed);
+            summaries.fetch_add(reads.summaries, std::memory_order_relaxed);
+        }
+        Reads Load() const {
+            return {points.load(std::memory_order_relaxed), summaries.load(std::memory_order_relaxed)};
+        }
+    };
+    struct Tally {
+        SharedReads& into;
+        Reads reads;
+
+        explicit Tally(SharedReads& shared) : into(shared) {}
+        Tally(const Tally&) = delete;
+        Tally& operator=(const Tally&) = delete;
+        ~Tally() { into.Add(reads); }
+    };
+
     template <typename Whole, typename Each>
-    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each) const {
-        ++reads_.summaries;
+    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
+        ++reads.summaries;
         if (!node.leaf) {
             if (whole(*node.summary, start)) return;
             // The children lie apart in memory: asked for together, they
             // come in about the time of one.
             for (const Child& child : node.children) Prefetch(*child.node);
             for (const Child& child : node.children) {
-                WalkNode(*child.node, start, whole, each);
+                WalkNode(*child.node, start, whole, each, reads);
                 start += child.count;
             }
             return;
@@ -296,25 +331,30 @@ private:
             // for ahead, they come from memory together.
             if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
             const std::size_t begin = block * SubBlock;
-            ++reads_.summaries;
+            ++reads.summaries;
             if (whole(Expand(node, block), start + begin)) continue;
             const std::size_t end = std::min(begin + SubBlock, node.points.size());
-            reads_.points += end - begin;
+            reads.points += end - begin;
             each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin);
         }
     }
 
     template <typename Whole, typename Each>
-    void WalkNodeRange(
-        const Node& node, std::size_t start, std::size_t begin, std::size_t end, Whole& whole, Each& each) const {
+    void WalkNodeRange(const Node& node,
+                       std::size_t start,
+                       std::size_t begin,
+                       std::size_t end,
+                       Whole& whole,
+                       Each& each,
+                       Reads& reads) const {
         if (start >= end || start + node.count <= begin) return;
         if (begin <= start && start + node.count <= end) {
-            WalkNode(node, start, whole, each);
+            WalkNode(node, start, whole, each, reads);
             return;
         }
         if (!node.leaf) {
             for (const Child& child : node.children) {
-                WalkNodeRange(*child.node, start, begin, end, whole, each);
+                WalkNodeRange(*child.node, start, begin, end, whole, each, reads);
                 start += child.count;
             }
             return;
@@ -324,12 +364,12 @@ private:
             const std::size_t blockEnd = std::min(blockBegin + SubBlock, node.points.size());
             if (start + blockEnd <= begin || start + blockBegin >= end) continue;
             if (begin <= start + blockBegin && start + blockEnd <= end) {
-                ++reads_.summaries;
+                ++reads.summaries;
                 if (whole(Expand(node, block), start + blockBegin)) continue;
             }
             const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
             const std::size_t to = std::min(blockEnd, end - start);
-            reads_.points += to - from;
+            reads.points += to - from;
             each(std::span<const Point>(node.points.data() + from, to - from), start + from);
         }
     }
@@ -384,7 +424,7 @@ private:
     // ordered: not once some X is NaN.
     bool xOrdered_ = true;
     Bounds bounds_;
-    mutable Reads reads_;
+    mutable SharedReads reads_;
 };
 
 template <typename Offset>

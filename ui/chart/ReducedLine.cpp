@@ -9,6 +9,8 @@
 #include <span>
 #include <utility>
 
+#include "ui/chart/RunTogether.h"
+
 namespace chart {
 
 namespace {
@@ -381,13 +383,67 @@ void Draw(const PointSummary::Piece& piece, LineBuilder& line, const Mapper& map
     if (piece.last.position != piece.first.position) line.Add(mapper.Map(piece.last.point));
 }
 
+// Puts `column` after the last of `columns`, or into it when they share an index.
+void Join(std::vector<ReducedLine::Column>& columns, const ReducedLine::Column& column) {
+    if (columns.empty() || columns.back().index != column.index) {
+        columns.push_back(column);
+        return;
+    }
+    PointSummary& into = columns.back().points;
+    PointSummary::Replay(
+        column.points, 0, [&](const PointSummary::At& at) { into.AddPlaced(at); }, [&] { into.AddBreak(); });
+}
+
 }  // namespace
 
-ReducedLine::ReducedLine(const PointTree& points, const PixelMapping& mapping)
+ReducedLine::ReducedLine(const PointTree& points, const PixelMapping& mapping, std::size_t threads)
     : mapping_(mapping), covered_(points.Size()) {
+    Read(points, 0, threads);
+}
+
+ReducedLine::ReducedLine(const PointTree& points, const PixelMapping& mapping, Parts parts)
+    : mapping_(mapping), covered_(points.Size()) {
+    Read(points, parts.count, parts.count);
+}
+
+void ReducedLine::Read(const PointTree& points, std::size_t parts, std::size_t threads) {
+    const Mapper mapper(mapping_);
     // At most a column per point, and about one per pixel: a zoom fills them all.
-    columns_.reserve(std::min(points.Size(), static_cast<std::size_t>(std::max(0.0, mapping.plot.width())) + 8));
-    Collect(points, Mapper(mapping_), 0, points.Size(), columns_, false);
+    columns_.reserve(std::min(points.Size(), static_cast<std::size_t>(std::max(0.0, mapping_.plot.width())) + 8));
+    // The points out of view cost little, as they share a column on either
+    // side: the parts share those in view.
+    std::size_t low = 0, high = 0;
+    if (threads > 1 && points.Size() > 1) {
+        points.PrepareWalks();
+        low = points.PositionOfX(mapping_.x.Low());
+        high = std::max(low, points.PositionOfX(mapping_.x.High()));
+    }
+    if (parts == 0)
+        parts = std::clamp<std::size_t>((high - low) / PointsWorthAThread, 1, std::max<std::size_t>(threads, 1));
+    if (parts <= 1 || points.Size() < parts) {
+        Collect(points, mapper, 0, points.Size(), columns_, false);
+        return;
+    }
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t part = 1; part < parts; ++part) cuts.push_back(low + (high - low) * part / parts);
+    cuts.push_back(points.Size());
+    std::vector<std::vector<Column>> found(parts);
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t part = 0; part < parts; ++part) {
+        // Whether a break leads into the part, as reading from the start would know.
+        const bool afterBreak = cuts[part] > 0 && !ChartPoint::Placeable(points.At(cuts[part] - 1));
+        tasks.emplace_back(
+            [&, part, afterBreak] { Collect(points, mapper, cuts[part], cuts[part + 1], found[part], afterBreak); });
+    }
+    RunTogether(tasks);
+    // Parts meet inside a column; a break that leads into a part's first
+    // column starts it broken, which draws as the break would have ended
+    // the column before.
+    for (const std::vector<Column>& part : found) {
+        if (part.empty()) continue;
+        Join(columns_, part.front());
+        columns_.insert(columns_.end(), part.begin() + 1, part.end());
+    }
 }
 
 bool ReducedLine::ColumnsFollowX() const {
@@ -470,17 +526,6 @@ void Rebase(Column& column) {
     PointSummary::Piece& piece = column.points.head;
     const std::size_t moved = column.start - piece.first.position;
     for (PointSummary::At* at : {&piece.first, &piece.lowest, &piece.highest, &piece.last}) at->position += moved;
-}
-
-// Puts `column` after the last of `columns`, or into it when they share an index.
-void Join(std::vector<Column>& columns, const Column& column) {
-    if (columns.empty() || columns.back().index != column.index) {
-        columns.push_back(column);
-        return;
-    }
-    PointSummary& into = columns.back().points;
-    PointSummary::Replay(
-        column.points, 0, [&](const PointSummary::At& at) { into.AddPlaced(at); }, [&] { into.AddBreak(); });
 }
 
 // How many points a column edge may pass over and still be followed by

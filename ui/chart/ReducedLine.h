@@ -37,7 +37,18 @@ Polylines ReduceToPixelColumns(const PointTree& points, const PixelMapping& mapp
 // only the columns around the inserted points are reduced anew.
 class ReducedLine {
 public:
-    ReducedLine(const PointTree& points, const PixelMapping& mapping);
+    // Many points in view are read in parts, each on a thread of its own,
+    // up to `threads` at once; parts are parted among the points in view.
+    // The line comes out the same however many.
+    explicit ReducedLine(const PointTree& points, const PixelMapping& mapping, std::size_t threads = 1);
+    // Fewer points than this to a part, and handing them to another thread
+    // costs about as much as reading them.
+    static constexpr std::size_t PointsWorthAThread = 1 << 16;
+    // Read in `parts` parts, however few points.
+    struct Parts {
+        std::size_t count;
+    };
+    ReducedLine(const PointTree& points, const PixelMapping& mapping, Parts parts);
 
     // Brings the columns up to date after `inserted` points, every one
     // placeable and with X in [lowX, highX], went into `points`, whose X
@@ -72,6 +83,8 @@ public:
     };
 
 private:
+    // Reads the columns in `parts` parts; when 0, in as many as pay, up to `threads`.
+    void Read(const PointTree& points, std::size_t parts, std::size_t threads);
     // Whether columns follow X, as insertions need: not on an empty plot.
     bool ColumnsFollowX() const;
     // The first column whose index is not below `index`.

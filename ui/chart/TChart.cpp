@@ -4,14 +4,17 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <stdexcept>
 
 #include "ui/chart/ChartLayout.h"
+#include "ui/chart/RunTogether.h"
 #include "ui/chart/TFastLineSeries.h"
 
 namespace {
@@ -293,15 +296,30 @@ void TChart::Draw() {
     const chart::ChartLayout layout = Layout(look);
 
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
-    DrawBackdrop(look, layout, clip);
+    std::vector<const chart::Polylines*> lines(series_.size());
+    std::vector<std::size_t> reading;
+    if (layout.plotFits)
+        for (std::size_t i = 0; i < series_.size(); ++i)
+            if (series_[i]->LineReadsMany(layout.mapping)) reading.push_back(i);
+    if (reading.empty()) {
+        DrawBackdrop(look, layout, clip);
+    } else {
+        // Lines read anew from many points are read together, sharing the
+        // pool's threads, while this one draws the backdrop.
+        const auto threads = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+        const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
+        std::vector<std::function<void()>> tasks{[&] { DrawBackdrop(look, layout, clip); }};
+        for (const std::size_t i : reading)
+            tasks.emplace_back([&, i, each] { lines[i] = &series_[i]->Line(layout.mapping, each); });
+        chart::RunTogether(tasks);
+    }
     if (!layout.plotFits) return;
-    std::vector<const chart::Polylines*> lines;
     qsizetype points = 0;
     bool suits = rasterUsed_ && static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
-    for (TFastLineSeries* series : series_) {
-        lines.push_back(&series->Line(layout.mapping));
-        for (const QPolygonF& line : *lines.back()) points += line.size();
-        suits = suits && chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        if (lines[i] == nullptr) lines[i] = &series_[i]->Line(layout.mapping);
+        for (const QPolygonF& line : *lines[i]) points += line.size();
+        suits = suits && chart::LineRaster::Suits(frame_, series_[i]->SeriesColor(), chart::colors::LineWidth);
     }
     // A painter draws a few lines faster than the raster passes over the
     // plot; dense lines are the raster's.

@@ -87,7 +87,17 @@ void TFastLineSeries::SetLineKept(bool kept) {
     Changed();
 }
 
-const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping) {
+bool TFastLineSeries::LineReadsMany(const chart::PixelMapping& mapping) const {
+    if (points_.Size() < chart::ReducedLine::PointsWorthAThread) return false;
+    const bool kept = lineKept_ && reduced_ && reduced_->Mapping() == mapping;
+    if (kept && (lineCurrent_ || reduced_->Covered() + inserted_.count == points_.Size())) return false;
+    // Those out of view cost little: they share a column on either side.
+    const std::size_t low = points_.PositionOfX(mapping.x.Low());
+    const std::size_t high = points_.PositionOfX(mapping.x.High());
+    return high > low && high - low >= chart::ReducedLine::PointsWorthAThread;
+}
+
+const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping, std::size_t threads) {
     if (!lineKept_) reduced_.reset();
     const bool kept = reduced_ && reduced_->Mapping() == mapping;
     if (kept && lineCurrent_) return line_;
@@ -96,7 +106,7 @@ const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping
         current = reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count);
     else if (reduced_ && !broken_)
         current = reduced_->Remap(points_, mapping);
-    if (!current) reduced_.emplace(points_, mapping);
+    if (!current) reduced_.emplace(points_, mapping, threads);
     inserted_ = Inserted{};
     line_ = reduced_->Lines();
     lineCurrent_ = true;

@@ -35,8 +35,12 @@ public:
     const chart::PointTree& Points() const { return points_; }
     // The line reduced to pixel columns, kept while the plot stays as it is:
     // an insertion updates the columns it touches, and new axes move them
-    // where they can.
-    const chart::Polylines& Line(const chart::PixelMapping& mapping);
+    // where they can. Read anew, it may take up to `threads` threads.
+    const chart::Polylines& Line(const chart::PixelMapping& mapping, std::size_t threads = 1);
+    // Whether Line would read many points in view for `mapping`, not just
+    // give the kept line or take the insertions into it: worth a thread of
+    // its own.
+    bool LineReadsMany(const chart::PixelMapping& mapping) const;
     // How often Line reduced the points anew rather than returning the kept line.
     int LinesReduced() const { return linesReduced_; }
     // Off: Line reduces the points anew every time, as a benchmark compares.

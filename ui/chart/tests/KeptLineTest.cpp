@@ -342,6 +342,61 @@ TEST(KeptLine, FollowsAGrowingAxisWithInsertionsInTheMiddle) {
     EXPECT_EQ(FirstDifference(ops), -1) << Describe(Shrink(ops));
 }
 
+// However many parts a large list is read in, on threads of their own, the
+// line is that of one reading, and stays so as points are inserted: parts
+// meet inside columns, at breaks and among equal X, on plots with many
+// points to a column and with few.
+TEST(KeptLine, ReadInPartsIsTheLineOfOneReading) {
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> y(-100.0, 100.0);
+    struct Case {
+        const char* name;
+        std::vector<ChartPoint> points;
+    };
+    const auto walk = [&](int count, int breakEvery, double xStep) {
+        std::vector<ChartPoint> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({i * xStep, breakEvery > 0 && i % breakEvery == breakEvery - 1 ? NaN : y(random)});
+        return points;
+    };
+    std::vector<Case> cases{
+        {"Plain", walk(600, 0, 1)},
+        {"BreakEveryThird", walk(600, 3, 1)},
+        {"BreakEverySeventh", walk(600, 7, 1)},
+        {"RunsOfEqualX", walk(600, 0, 0.01)},
+        {"BreaksAmongEqualX", walk(600, 5, 0.01)},
+        {"OnlyBreaks", walk(60, 1, 1)},
+    };
+    Case ends{"BreaksAtBothEnds", walk(300, 4, 1)};
+    ends.points.insert(ends.points.begin(), {{-1, NaN}, {-0.5, Inf}});
+    ends.points.push_back({400, NaN});
+    cases.push_back(ends);
+    Case xNaN{"SomeXNaN", walk(300, 0, 1)};
+    for (std::size_t i = 17; i < xNaN.points.size(); i += 41) xNaN.points[i].x = NaN;
+    cases.push_back(xNaN);
+    for (const Case& c : cases)
+        for (const QRectF plot : {QRectF(0, 0, 9, 9), QRectF(30.5, 20.25, 350, 300)})
+            for (std::size_t parts = 2; parts <= 12; ++parts) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(parts) + " parts, plot " +
+                             std::to_string(plot.width()) + " wide");
+                PointTree points;
+                for (const ChartPoint& p : c.points) points.Insert(p.x, p.y, "", core::NoPointColor);
+                const PixelMapping mapping{*AxisScale::Between(20, 280), *AxisScale::Between(-120, 120), plot};
+                ReducedLine parted(points, mapping, ReducedLine::Parts{parts});
+                ReducedLine one(points, mapping);
+                ASSERT_TRUE(SameLines(parted.Lines(), one.Lines()));
+                // Among the points at X 150, drawn already, or where they would be.
+                points.Insert(150, 500, "", core::NoPointColor);
+                const bool updated = one.Update(points, 150, 150, 1);
+                ASSERT_EQ(parted.Update(points, 150, 150, 1), updated);
+                if (updated) {
+                    EXPECT_TRUE(SameLines(parted.Lines(), one.Lines()));
+                }
+                EXPECT_TRUE(SameLines(ReducedLine(points, mapping, ReducedLine::Parts{parts}).Lines(),
+                                      ReducedLine(points, mapping).Lines()));
+            }
+}
+
 // Every run of the test takes new seeds, so that --gtest_repeat searches on.
 TEST(KeptLine, IsTheLineOfAFreshReductionAfterAnySequence) {
     static std::uint64_t run = 0;
