@@ -353,10 +353,13 @@ QImage EveryPointAt(
     return image;
 }
 
-Polylines ReducedLines(const std::vector<ChartPoint>& wanted, const ChartView& view, const QRectF& plot) {
+Polylines ReducedLines(const std::vector<ChartPoint>& wanted,
+                       const ChartView& view,
+                       const QRectF& plot,
+                       std::size_t parts = 1) {
     PointTree points;
     for (const ChartPoint& p : wanted) points.Insert(p.x, p.y, "", core::NoPointColor);
-    return ReduceToPixelColumns(points, PixelMapping{view.x, view.y, plot});
+    return ReducedLine(points, PixelMapping{view.x, view.y, plot}, ReducedLine::Parts{parts}).Lines();
 }
 
 QImage Drawn(const Polylines& lines, QSize size, const QRectF& plot) {
@@ -506,6 +509,8 @@ TEST_P(AtAView, ReducedLineMatchesEveryPointDrawnWithinOnePixel) {
     EXPECT_EQ(WithoutNeighbour(every, reduced), 0);
     EXPECT_EQ(WithoutNeighbour(reduced, eachSegment), 0);
     EXPECT_EQ(DarkPixels(every) > 0, c.drawsSomething);
+    // Read in parts on threads, as a chart reads many points in view.
+    EXPECT_TRUE(Drawn(ReducedLines(c.points, view, plot, 5), size, plot) == reduced);
     // The points are in ascending X: every column's points lie in it, and
     // are drawn in list order.
     EXPECT_TRUE(XNeverFalls(lines));
