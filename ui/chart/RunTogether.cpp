@@ -3,19 +3,27 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace chart {
 
 void RunTogether(std::span<const std::function<void()>> tasks) {
-    // Held by every task handed over too: a task may still be inside
-    // release() when the wait here is over.
+    // Held by every task handed over too: one may start, or still be inside
+    // release(), after this has returned.
     struct Shared {
-        QSemaphore done;
+        explicit Shared(std::size_t count) : taken(count) {}
+        // Whoever takes a task first runs it. A pool whose thread could not
+        // be made (memory running out) says it started the task, and never
+        // runs it: this thread then takes it.
+        std::vector<std::atomic<bool>> taken;
+        QSemaphore done;  // a release for each task a pool thread took
         QMutex failureLock;
         std::exception_ptr failure;
 
+        bool Take(std::size_t i) { return !taken[i].exchange(true); }
         void Run(const std::function<void()>& task) noexcept {
             try {
                 task();
@@ -25,25 +33,25 @@ void RunTogether(std::span<const std::function<void()>> tasks) {
             }
         }
     };
-    const auto shared = std::make_shared<Shared>();
-    int started = 0;
+    const auto shared = std::make_shared<Shared>(tasks.size());
     for (std::size_t i = 1; i < tasks.size(); ++i) {
-        bool onPool = false;
         try {
-            onPool = QThreadPool::globalInstance()->tryStart([shared, &task = tasks[i]] {
+            QThreadPool::globalInstance()->tryStart([shared, i, &task = tasks[i]] {
+                if (!shared->Take(i)) return;
                 shared->Run(task);
                 shared->done.release();
             });
         } catch (const std::bad_alloc&) {
             // No room to hand it over: it runs here.
         }
-        if (onPool)
-            ++started;
-        else
-            shared->Run(tasks[i]);
     }
-    if (!tasks.empty()) shared->Run(tasks[0]);
-    shared->done.acquire(started);
+    int takenByPool = 0;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        if (shared->Take(i))
+            shared->Run(tasks[i]);
+        else
+            ++takenByPool;
+    shared->done.acquire(takenByPool);
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
