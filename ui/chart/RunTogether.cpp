@@ -3,12 +3,28 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <vector>
 
 namespace chart {
+
+namespace {
+
+// Not Qt's global pool, whose other users (Qt's own drawing among them)
+// would wait for ever on a task handed to a thread that memory running out
+// kept from starting. Never destroyed, as destroying a pool waits for such
+// a thread too.
+QThreadPool& Pool() {
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
+}  // namespace
+
+std::size_t ThreadsToRunTogether() { return static_cast<std::size_t>(std::max(1, Pool().maxThreadCount())); }
 
 void RunTogether(std::span<const std::function<void()>> tasks) {
     // Held by every task handed over too: one may start, or still be inside
@@ -36,7 +52,7 @@ void RunTogether(std::span<const std::function<void()>> tasks) {
     const auto shared = std::make_shared<Shared>(tasks.size());
     for (std::size_t i = 1; i < tasks.size(); ++i) {
         try {
-            QThreadPool::globalInstance()->tryStart([shared, i, &task = tasks[i]] {
+            Pool().tryStart([shared, i, &task = tasks[i]] {
                 if (!shared->Take(i)) return;
                 shared->Run(task);
                 shared->done.release();

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -306,8 +305,7 @@ void TChart::Draw() {
     } else {
         // Lines read anew from many points are read together, sharing the
         // pool's threads, while this one draws the backdrop.
-        const auto threads = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-        const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
+        const std::size_t each = std::max<std::size_t>(1, chart::ThreadsToRunTogether() / reading.size());
         std::vector<std::function<void()>> tasks{[&] { DrawBackdrop(look, layout, clip); }};
         for (const std::size_t i : reading)
             tasks.emplace_back([&, i, each] { lines[i] = &series_[i]->Line(layout.mapping, each); });

@@ -1,7 +1,6 @@
 // Tasks run on several threads at once.
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -16,7 +15,7 @@ namespace {
 // More tasks than the pool has threads, so that some run on the calling
 // thread; slow enough to be still running while the others fail.
 TEST(RunTogether, RunsEveryTaskOnceAndPassesOnAFailureOnceAllAreDone) {
-    const int count = QThreadPool::globalInstance()->maxThreadCount() + 8;
+    const int count = static_cast<int>(chart::ThreadsToRunTogether()) + 8;
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
     std::vector<std::function<void()>> tasks;
     for (int i = 0; i < count; ++i)
