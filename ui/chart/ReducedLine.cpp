@@ -418,8 +418,10 @@ void ReducedLine::Read(const PointTree& points, std::size_t parts, std::size_t t
         low = points.PositionOfX(mapping_.x.Low());
         high = std::max(low, points.PositionOfX(mapping_.x.High()));
     }
+    // More parts than threads: a thread that starts late takes fewer.
     if (parts == 0)
-        parts = std::clamp<std::size_t>((high - low) / PointsWorthAThread, 1, std::max<std::size_t>(threads, 1));
+        parts = std::clamp<std::size_t>(
+            (high - low) / PointsWorthAThread, 1, std::max<std::size_t>(threads, 1) * PartsPerThread);
     if (parts <= 1 || points.Size() < parts) {
         Collect(points, mapper, 0, points.Size(), columns_, false);
         return;
@@ -429,13 +431,13 @@ void ReducedLine::Read(const PointTree& points, std::size_t parts, std::size_t t
     cuts.push_back(points.Size());
     std::vector<std::vector<Column>> found(parts);
     std::vector<std::function<void()>> tasks;
-    for (std::size_t part = 0; part < parts; ++part) {
-        // Whether a break leads into the part, as reading from the start would know.
-        const bool afterBreak = cuts[part] > 0 && !ChartPoint::Placeable(points.At(cuts[part] - 1));
-        tasks.emplace_back(
-            [&, part, afterBreak] { Collect(points, mapper, cuts[part], cuts[part + 1], found[part], afterBreak); });
-    }
-    RunTogether(tasks);
+    for (std::size_t part = 0; part < parts; ++part)
+        tasks.emplace_back([&, part] {
+            // Whether a break leads into the part, as reading from the start would know.
+            const bool afterBreak = cuts[part] > 0 && !ChartPoint::Placeable(points.At(cuts[part] - 1));
+            Collect(points, mapper, cuts[part], cuts[part + 1], found[part], afterBreak);
+        });
+    RunTogether(tasks, threads);
     // Parts meet inside a column; a break that leads into a part's first
     // column starts it broken, which draws as the break would have ended
     // the column before.

@@ -44,6 +44,7 @@ public:
     // Fewer points than this to a part, and handing them to another thread
     // costs about as much as reading them.
     static constexpr std::size_t PointsWorthAThread = 1 << 16;
+    static constexpr std::size_t PartsPerThread = 4;
     // Read in `parts` parts, however few points.
     struct Parts {
         std::size_t count;

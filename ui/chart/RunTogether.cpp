@@ -5,9 +5,11 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
-#include <vector>
+#include <new>
+#include <thread>
 
 namespace chart {
 
@@ -26,48 +28,66 @@ QThreadPool& Pool() {
 
 std::size_t ThreadsToRunTogether() { return static_cast<std::size_t>(std::max(1, Pool().maxThreadCount())); }
 
-void RunTogether(std::span<const std::function<void()>> tasks) {
-    // Held by every task handed over too: one may start, or still be inside
-    // release(), after this has returned.
+void RunTogether(std::span<const std::function<void()>> tasks, std::size_t threads) {
+    // Held by every helper handed to the pool too: one may start, or still
+    // be inside release(), after this has returned. A helper that starts
+    // once every task is taken touches nothing else.
     struct Shared {
-        explicit Shared(std::size_t count) : taken(count) {}
-        // Whoever takes a task first runs it. A pool whose thread could not
-        // be made (memory running out) says it started the task, and never
-        // runs it: this thread then takes it.
-        std::vector<std::atomic<bool>> taken;
-        QSemaphore done;  // a release for each task a pool thread took
+        explicit Shared(std::span<const std::function<void()>> all) : tasks(all) {}
+        std::span<const std::function<void()>> tasks;
+        std::atomic<std::size_t> next{1};  // the first is the calling thread's
+        QSemaphore done;                   // a release for each task a helper ran
         QMutex failureLock;
         std::exception_ptr failure;
 
-        bool Take(std::size_t i) { return !taken[i].exchange(true); }
-        void Run(const std::function<void()>& task) noexcept {
+        std::size_t Take() { return next.fetch_add(1); }
+        void Run(std::size_t i) noexcept {
             try {
-                task();
+                tasks[i]();
             } catch (...) {
                 const QMutexLocker lock(&failureLock);
                 if (!failure) failure = std::current_exception();
             }
         }
     };
-    const auto shared = std::make_shared<Shared>(tasks.size());
-    for (std::size_t i = 1; i < tasks.size(); ++i) {
+    if (tasks.empty()) return;
+    const auto shared = std::make_shared<Shared>(tasks);
+    // A pool whose thread could not be made (memory running out) says it
+    // started the helper, and never runs it: this thread then takes its tasks.
+    const std::size_t helpers = std::min(threads, tasks.size()) - std::min<std::size_t>(threads, 1);
+    for (std::size_t h = 0; h < helpers; ++h) {
         try {
-            Pool().tryStart([shared, i, &task = tasks[i]] {
-                if (!shared->Take(i)) return;
-                shared->Run(task);
-                shared->done.release();
+            Pool().tryStart([shared] {
+                for (std::size_t i = shared->Take(); i < shared->tasks.size(); i = shared->Take()) {
+                    shared->Run(i);
+                    shared->done.release();
+                }
             });
         } catch (const std::bad_alloc&) {
-            // No room to hand it over: it runs here.
+            // No room to hand it over: its tasks run here.
         }
     }
-    int takenByPool = 0;
-    for (std::size_t i = 0; i < tasks.size(); ++i)
-        if (shared->Take(i))
-            shared->Run(tasks[i]);
-        else
-            ++takenByPool;
-    shared->done.acquire(takenByPool);
+    std::size_t ranHere = 1;
+    shared->Run(0);
+    for (std::size_t i = shared->Take(); i < tasks.size(); i = shared->Take()) {
+        shared->Run(i);
+        ++ranHere;
+    }
+    const auto byHelpers = static_cast<int>(tasks.size() - ranHere);
+    // Waking from a wait costs tens of microseconds. Where a core is to
+    // spare for this thread, it looks for the helpers' end a while first.
+    if (threads < ThreadsToRunTogether()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (!shared->done.tryAcquire(byHelpers)) {
+            if (std::chrono::steady_clock::now() > until) {
+                shared->done.acquire(byHelpers);
+                break;
+            }
+            std::this_thread::yield();
+        }
+    } else {
+        shared->done.acquire(byHelpers);
+    }
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 

@@ -6,12 +6,13 @@
 
 namespace chart {
 
-// Runs the first task on the calling thread and the others each on a free
-// thread of a pool of the chart's own, or here when no pool thread has taken
-// them by the time this thread is free, and returns once all are done. The tasks must not touch each other's data. An
-// exception from a task comes out of here once every task is done; of
-// several, the first to be caught.
-void RunTogether(std::span<const std::function<void()>> tasks);
+// Runs the tasks on up to `threads` threads at once: the calling thread,
+// which runs the first, and threads of a pool of the chart's own. Each
+// thread takes the next task not yet taken until none is left, so a thread
+// that starts late takes fewer. Returns once all are done. The tasks must
+// not touch each other's data. An exception from a task comes out of here
+// once every task is done; of several, the first to be caught.
+void RunTogether(std::span<const std::function<void()>> tasks, std::size_t threads);
 // The threads of that pool: as many as the cores the program may run on.
 std::size_t ThreadsToRunTogether();
 

@@ -309,7 +309,7 @@ void TChart::Draw() {
         std::vector<std::function<void()>> tasks{[&] { DrawBackdrop(look, layout, clip); }};
         for (const std::size_t i : reading)
             tasks.emplace_back([&, i, each] { lines[i] = &series_[i]->Line(layout.mapping, each); });
-        chart::RunTogether(tasks);
+        chart::RunTogether(tasks, tasks.size());
     }
     if (!layout.plotFits) return;
     qsizetype points = 0;

@@ -1,6 +1,7 @@
 // Tasks run on several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,22 +15,34 @@ namespace {
 
 // More tasks than the pool has threads, so that some run on the calling
 // thread; slow enough to be still running while the others fail.
-TEST(RunTogether, RunsEveryTaskOnceAndPassesOnAFailureOnceAllAreDone) {
-    const int count = static_cast<int>(chart::ThreadsToRunTogether()) + 8;
-    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
-    std::vector<std::function<void()>> tasks;
-    for (int i = 0; i < count; ++i)
-        tasks.emplace_back([&runs, i] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 20 : 1));
-            ++runs[static_cast<std::size_t>(i)];
-            if (i == 2 || i == 5) throw std::runtime_error("task failed");
-        });
-    EXPECT_THROW(chart::RunTogether(tasks), std::runtime_error);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << "task " << i;
+TEST(RunTogether, RunsEveryTaskOnceOnAtMostTheThreadsAskedAndPassesOnAFailureOnceAllAreDone) {
+    const std::size_t pool = chart::ThreadsToRunTogether();
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, pool, pool + 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const int count = static_cast<int>(pool) + 8;
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+        std::atomic<int> running = 0, mostRunning = 0;
+        std::thread::id firstRanOn;
+        std::vector<std::function<void()>> tasks;
+        for (int i = 0; i < count; ++i)
+            tasks.emplace_back([&, i] {
+                const int now = ++running;
+                for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {}
+                if (i == 0) firstRanOn = std::this_thread::get_id();
+                std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 20 : 1));
+                ++runs[static_cast<std::size_t>(i)];
+                --running;
+                if (i == 2 || i == 5) throw std::runtime_error("task failed");
+            });
+        EXPECT_THROW(chart::RunTogether(tasks, threads), std::runtime_error);
+        for (int i = 0; i < count; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << "task " << i;
+        EXPECT_LE(mostRunning.load(), static_cast<int>(std::min(threads, pool + 1)));
+        EXPECT_EQ(firstRanOn, std::this_thread::get_id());
 
-    tasks.erase(tasks.begin() + 2, tasks.begin() + 6);
-    EXPECT_NO_THROW(chart::RunTogether(tasks));
-    EXPECT_NO_THROW(chart::RunTogether({}));
+        tasks.erase(tasks.begin() + 2, tasks.begin() + 6);
+        EXPECT_NO_THROW(chart::RunTogether(tasks, threads));
+        EXPECT_NO_THROW(chart::RunTogether({}, threads));
+    }
 }
 
 }  // namespace
