@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
+
+#include "ui/chart/RunTogether.h"
 
 namespace chart {
 
@@ -34,33 +37,84 @@ bool LineRaster::Suits(const QImage& image, const QColor& color, qreal width) {
 void LineRaster::Begin(const QImage& image, const QRectF& clip) {
     ratio_ = image.devicePixelRatio();
     clip_ = DevicePixels(image, clip);
+    lines_.clear();
+}
+
+void LineRaster::Add(Polylines lines, QRgb color, qreal width) {
+    if (lines_.size() == MaxLines) return;
+    lines_.push_back({std::move(lines), color, static_cast<int>(std::lround(width * ratio_))});
+}
+
+std::size_t LineRaster::CellsToMark() const {
+    // A segment marks about its length in pixels, across and down, each at
+    // most the clip's, times the pen.
+    const double width = std::max(0, clip_.width());
+    const double height = std::max(0, clip_.height());
+    double cells = 0.0;
+    for (const Line& line : lines_)
+        for (const QPolygonF& piece : line.lines)
+            for (qsizetype i = 1; i < piece.size(); ++i) {
+                const QPointF step = (piece[i] - piece[i - 1]) * ratio_;
+                cells += (std::min(std::fabs(step.x()), width) + std::min(std::fabs(step.y()), height)) * line.pen;
+            }
+    return static_cast<std::size_t>(cells);
+}
+
+void LineRaster::End(QImage& image) {
+    // Bands narrower than this write the image in short pieces.
+    constexpr int NarrowestBand = 32;
+    const auto most =
+        std::min(ThreadsToRunTogether(), static_cast<std::size_t>(std::max(1, clip_.width() / NarrowestBand)));
+    End(image, std::clamp<std::size_t>(CellsToMark() / CellsWorthABand, 1, most));
+}
+
+void LineRaster::End(QImage& image, std::size_t bands) {
+    colors_.assign(1, 0);
+    for (const Line& line : lines_) colors_.push_back(line.color);
+    const auto columns = static_cast<std::size_t>(std::max(0, clip_.width()));
+    bands = std::clamp<std::size_t>(bands, 1, std::max<std::size_t>(columns, 1));
+    bands_.resize(bands);
+    // Here, not in the bands: an image shared with a copy is copied on first writing.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t b = 0; b < bands; ++b)
+        tasks.emplace_back([this, bits, stride, b, bands, columns] {
+            const auto left = clip_.left() + static_cast<int>(columns * b / bands);
+            const auto right = clip_.left() + static_cast<int>(columns * (b + 1) / bands);
+            Band& band = bands_[b];
+            band.Begin(QRect(left, clip_.top(), right - left, clip_.height()));
+            for (std::size_t i = 0; i < lines_.size(); ++i)
+                for (const QPolygonF& piece : lines_[i].lines)
+                    band.Mark(piece, ratio_, lines_[i].pen, static_cast<std::uint8_t>(i + 1));
+            band.Write(bits, stride, colors_);
+        });
+    // Each band writes only its own columns of the image.
+    RunTogether(tasks, bands);
+    lines_.clear();
+}
+
+void LineRaster::Band::Begin(const QRect& pixels) {
+    clip_ = pixels;
     const auto cells =
         static_cast<std::size_t>(std::max(0, clip_.width())) * static_cast<std::size_t>(std::max(0, clip_.height()));
-    // End leaves the mask clear, so only a new size needs clearing.
+    // Write leaves the mask clear, so only a new size needs clearing.
     if (mask_.size() != cells) mask_.assign(cells, 0);
     const auto columns = static_cast<std::size_t>(std::max(0, clip_.width()));
     if (tops_.size() != columns) {
         tops_.assign(columns, clip_.height());
         bottoms_.assign(columns, -1);
     }
-    colors_.assign(1, 0);
-    id_ = 0;
 }
 
-void LineRaster::Add(const Polylines& lines, QRgb color, qreal width) {
-    if (id_ == MaxLines) return;
-    ++id_;
-    colors_.push_back(color);
-    pen_ = static_cast<int>(std::lround(width * ratio_));
-    for (const QPolygonF& line : lines) Mark(line);
-}
-
-void LineRaster::Mark(const QPolygonF& line) {
+void LineRaster::Band::Mark(const QPolygonF& line, double ratio, int pen, std::uint8_t id) {
     if (line.isEmpty()) return;
+    pen_ = pen;
+    id_ = id;
     // A wide pen covers the pixels whose centres lie under it: for an even
     // width, those around the pixel nearest to half a pixel on.
     const double shift = pen_ % 2 == 0 ? 0.5 : 0.0;
-    const auto device = [&](const QPointF& p) { return QPointF(p.x() * ratio_ + shift, p.y() * ratio_ + shift); };
+    const auto device = [&](const QPointF& p) { return QPointF(p.x() * ratio + shift, p.y() * ratio + shift); };
     const bool onOneSpot = std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p == line.front(); });
     if (onOneSpot) {
         MarkDot(device(line.front()));
@@ -92,7 +146,7 @@ void LineRaster::Mark(const QPolygonF& line) {
 // A dot lights the pixel it lies in, as the ends of a line do. Qt 6.8's
 // painter does so too; 6.4's rounded to the nearest pixel, which lost a dot
 // lying in the right half of the clip's last column.
-void LineRaster::MarkDot(const QPointF& at) {
+void LineRaster::Band::MarkDot(const QPointF& at) {
     const std::int64_t row = Floor(at.y());
     MarkRun(Floor(at.x()), row, row);
 }
@@ -101,9 +155,10 @@ void LineRaster::MarkDot(const QPointF& at) {
 // the column's centre, and for one mostly down, that of each row; a pixel
 // (c, r) covers [c, c + 1) x [r, r + 1). Both ends are lit. The ends lie
 // in different columns: Mark makes segments within one column a run.
-void LineRaster::MarkSegment(double x0, double y0, double x1, double y1) {
+void LineRaster::Band::MarkSegment(double x0, double y0, double x1, double y1) {
     // Only what can reach the clip is walked: the ends may lie far outside.
     const std::int64_t reach = pen_;
+    if (Floor(std::max(x0, x1)) < clip_.left() - reach || Floor(std::min(x0, x1)) > clip_.right() + reach) return;
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     if (std::fabs(dx) >= std::fabs(dy)) {
@@ -165,7 +220,7 @@ void LineRaster::MarkSegment(double x0, double y0, double x1, double y1) {
     }
 }
 
-void LineRaster::MarkRun(std::int64_t column, std::int64_t top, std::int64_t bottom) {
+void LineRaster::Band::MarkRun(std::int64_t column, std::int64_t top, std::int64_t bottom) {
     // A wide pen: a square of pen_ pixels around each pixel of the run.
     const std::int64_t shift = pen_ / 2;
     const std::int64_t left = std::max<std::int64_t>(column - shift, clip_.left());
@@ -185,16 +240,14 @@ void LineRaster::MarkRun(std::int64_t column, std::int64_t top, std::int64_t bot
     }
 }
 
-void LineRaster::End(QImage& image) {
-    const auto height = static_cast<std::size_t>(clip_.height());
+void LineRaster::Band::Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors) {
+    const auto height = static_cast<std::size_t>(std::max(0, clip_.height()));
     const auto columns = static_cast<int>(tops_.size());
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
     // A few columns at a time, row by row: their cells of the mask stay in
     // the cache while the image is written a row at a time.
-    constexpr int Band = 16;
-    for (int from = 0; from < columns; from += Band) {
-        const int to = std::min(columns, from + Band);
+    constexpr int Strip = 16;
+    for (int from = 0; from < columns; from += Strip) {
+        const int to = std::min(columns, from + Strip);
         int top = clip_.height();
         int bottom = -1;
         for (int c = from; c < to; ++c) {
@@ -205,7 +258,7 @@ void LineRaster::End(QImage& image) {
             auto* line = reinterpret_cast<QRgb*>(bits + (clip_.top() + r) * stride) + clip_.left();
             const std::uint8_t* cell = &mask_[static_cast<std::size_t>(from) * height + static_cast<std::size_t>(r)];
             // Without a branch: which cells are marked follows no pattern.
-            for (int c = from; c < to; ++c, cell += height) line[c] = *cell != 0 ? colors_[*cell] : line[c];
+            for (int c = from; c < to; ++c, cell += height) line[c] = *cell != 0 ? colors[*cell] : line[c];
         }
         for (int c = from; c < to; ++c) {
             int& columnTop = tops_[static_cast<std::size_t>(c)];

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,46 +12,73 @@
 
 namespace chart {
 
+// The pixels of `image` that `rect`, in its logical pixels, covers.
+QRect DevicePixels(const QImage& image, const QRectF& rect);
+
 // Draws lines straight into a 32-bit image, with the pixels a painter lights
 // for an opaque pen without smoothing (to within one pixel). A dense line is
 // mostly long vertical runs, which a painter fills one pixel at a time: here
 // the lines are first marked in a mask held column by column, so that a run
 // is one contiguous fill, and the image is then written row by row. Lines
 // added later cover earlier ones.
-// The pixels of `image` that `rect`, in its logical pixels, covers.
-QRect DevicePixels(const QImage& image, const QRectF& rect);
-
 class LineRaster {
 public:
     // Whether lines of `color`, `width` logical pixels wide, can be drawn
     // into `image` this way: opaque, and one or two device pixels wide.
     static bool Suits(const QImage& image, const QColor& color, qreal width);
     static constexpr int MaxLines = 255;  // colours in one picture
+    // Marking about this many cells costs as much as handing a band of
+    // columns to another thread.
+    static constexpr std::size_t CellsWorthABand = 1 << 14;
 
-    // Starts marking for `image`, within `clip` (in the image's logical pixels).
+    // Starts a picture for `image`, within `clip` (in the image's logical pixels).
     void Begin(const QImage& image, const QRectF& clip);
-    // Marks `lines` (in logical pixels, finite and within 10^7 of the image,
+    // Adds `lines` (in logical pixels, finite and within 10^7 of the image,
     // as reduced lines are) for a pen of `color`, `width` logical pixels
     // wide, as Suits allows; at most MaxLines times per picture.
-    void Add(const Polylines& lines, QRgb color, qreal width);
-    // Writes what was marked into `image`, the one given to Begin.
+    void Add(Polylines lines, QRgb color, qreal width);
+    // Marks what was added and writes it into `image`, the one given to
+    // Begin: in bands of columns side by side, each on a thread of its own,
+    // when there is much to mark.
     void End(QImage& image);
+    // The same in `bands` bands, however little there is to mark.
+    void End(QImage& image, std::size_t bands);
 
 private:
-    void Mark(const QPolygonF& line);
-    void MarkDot(const QPointF& at);
-    void MarkSegment(double x0, double y0, double x1, double y1);
-    // Rows [top, bottom] of one column, widened by the pen.
-    void MarkRun(std::int64_t column, std::int64_t top, std::int64_t bottom);
+    struct Line {
+        Polylines lines;
+        QRgb color;
+        int pen;  // device pixels
+    };
+    // Some columns of the clip, with a mask of their own.
+    class Band {
+    public:
+        void Begin(const QRect& pixels);
+        void Mark(const QPolygonF& line, double ratio, int pen, std::uint8_t id);
+        // Writes the marked cells in the colours by id, and clears them.
+        void Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors);
+
+    private:
+        void MarkDot(const QPointF& at);
+        void MarkSegment(double x0, double y0, double x1, double y1);
+        // Rows [top, bottom] of one column, widened by the pen.
+        void MarkRun(std::int64_t column, std::int64_t top, std::int64_t bottom);
+
+        QRect clip_;  // device pixels
+        int pen_ = 1;
+        std::uint8_t id_ = 0;
+        std::vector<std::uint8_t> mask_;  // column by column over clip_
+        // The rows marked in each column of clip_; none where top > bottom.
+        std::vector<int> tops_, bottoms_;
+    };
+    // About how many cells the lines mark, as it decides the bands.
+    std::size_t CellsToMark() const;
 
     QRect clip_;  // device pixels
     double ratio_ = 1.0;
-    int pen_ = 1;  // device pixels
-    std::uint8_t id_ = 0;
-    std::vector<QRgb> colors_;        // by id; 0 is nothing
-    std::vector<std::uint8_t> mask_;  // column by column over clip_
-    // The rows marked in each column of clip_; none where top > bottom.
-    std::vector<int> tops_, bottoms_;
+    std::vector<Line> lines_;
+    std::vector<QRgb> colors_;  // by id; 0 is nothing
+    std::vector<Band> bands_;
 };
 
 }  // namespace chart

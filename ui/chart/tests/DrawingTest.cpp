@@ -466,6 +466,17 @@ TEST_P(LineRasterMatchesPainter, WithinOnePixelAndInsideTheClip) {
     raster.End(rastered);
     SavePicture(rastered, std::string("raster-") + c.name + "-" + std::to_string(ratio));
 
+    // Bands of columns, each on a thread of its own, draw the same picture.
+    for (const std::size_t bands : std::initializer_list<std::size_t>{2, 3, 7, 40}) {
+        QImage banded = blank();
+        const QImage copy = banded;  // shares its pixels until written
+        raster.Begin(banded, clip);
+        raster.Add(c.lines, QColor(Qt::black).rgb(), colors::LineWidth);
+        raster.End(banded, bands);
+        EXPECT_EQ(banded, rastered) << bands << " bands";
+        EXPECT_EQ(copy, blank()) << bands << " bands";
+    }
+
     ASSERT_GT(CountPixels(painted, Qt::black), 0);
     EXPECT_EQ(PixelsWithoutNeighbour(painted, rastered), 0);
     EXPECT_EQ(PixelsWithoutNeighbour(rastered, painted), 0);
