@@ -650,6 +650,88 @@ void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     leaf.blocks[block] = BlockSummary::Of(summary);
 }
 
+void PointTree::RefreshBlockExtremes(const Node& leaf) {
+    const std::size_t blocks = BlockCount(leaf);
+    const auto y = [&](std::size_t offset) { return leaf.points[offset].y; };
+    // Of equal values the earliest: strictly beyond to replace one before,
+    // not strictly to replace one after.
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const BlockSummary& summary = leaf.blocks[block];
+        const std::size_t begin = block * SubBlock;
+        const std::size_t lowest = begin + summary.at[1], highest = begin + summary.at[2];
+        const bool first = block == 0;
+        leaf.before.lowest[block + 1] = static_cast<LeafOffset>(
+            first || y(lowest) < y(leaf.before.lowest[block]) ? lowest : leaf.before.lowest[block]);
+        leaf.before.highest[block + 1] = static_cast<LeafOffset>(
+            first || y(highest) > y(leaf.before.highest[block]) ? highest : leaf.before.highest[block]);
+    }
+    for (std::size_t block = blocks; block-- > 0;) {
+        const BlockSummary& summary = leaf.blocks[block];
+        const std::size_t begin = block * SubBlock;
+        const std::size_t lowest = begin + summary.at[1], highest = begin + summary.at[2];
+        const bool last = block + 1 == blocks;
+        leaf.from.lowest[block] = static_cast<LeafOffset>(
+            last || y(lowest) <= y(leaf.from.lowest[block + 1]) ? lowest : leaf.from.lowest[block + 1]);
+        leaf.from.highest[block] = static_cast<LeafOffset>(
+            last || y(highest) >= y(leaf.from.highest[block + 1]) ? highest : leaf.from.highest[block + 1]);
+    }
+}
+
+void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t* lowest, std::size_t* highest) const {
+    const Node& leaf = *leaf_;
+    std::size_t read = 0;
+    // Candidates come in the order of the points, so of equal values the
+    // earliest stays.
+    const auto offer = [&](std::size_t candidate, std::size_t* kept, bool low) {
+        ++read;
+        const double y = leaf.points[candidate].y, best = leaf.points[*kept].y;
+        if (low ? y < best : y > best) *kept = candidate;
+    };
+    // A block's own extreme is that of a part of it that holds it; other
+    // parts are scanned.
+    const auto partOfBlock = [&](std::size_t begin, std::size_t end) {
+        const std::size_t base = begin / SubBlock * SubBlock;
+        const BlockSummary& block = leaf.blocks[begin / SubBlock];
+        const auto find = [&](std::size_t offset, std::size_t* kept, bool low) {
+            if (kept == nullptr) return;
+            if (base + offset >= begin && base + offset < end) {
+                offer(base + offset, kept, low);
+                return;
+            }
+            for (std::size_t i = begin; i < end; ++i) offer(i, kept, low);
+        };
+        find(block.at[1], lowest, true);
+        find(block.at[2], highest, false);
+    };
+    const std::size_t blocks = BlockCount(leaf);
+    const std::size_t firstWhole = (from + SubBlock - 1) / SubBlock;
+    const std::size_t endWhole = to == leaf.points.size() ? blocks : to / SubBlock;
+    if (firstWhole >= endWhole) {
+        for (std::size_t begin = from; begin < to;) {
+            const std::size_t end = std::min(to, (begin / SubBlock + 1) * SubBlock);
+            partOfBlock(begin, end);
+            begin = end;
+        }
+    } else {
+        if (from < firstWhole * SubBlock) partOfBlock(from, firstWhole * SubBlock);
+        // The whole blocks between: the leaf's first blocks, or its last,
+        // or block by block.
+        const auto whole = [&](std::size_t low, std::size_t high) {
+            if (lowest != nullptr) offer(low, lowest, true);
+            if (highest != nullptr) offer(high, highest, false);
+        };
+        if (firstWhole == 0)
+            whole(leaf.before.lowest[endWhole], leaf.before.highest[endWhole]);
+        else if (endWhole == blocks)
+            whole(leaf.from.lowest[firstWhole], leaf.from.highest[firstWhole]);
+        else
+            for (std::size_t block = firstWhole; block < endWhole; ++block)
+                whole(block * SubBlock + leaf.blocks[block].at[1], block * SubBlock + leaf.blocks[block].at[2]);
+        if (endWhole * SubBlock < to) partOfBlock(endWhole * SubBlock, to);
+    }
+    reads_->Add({read, 0});
+}
+
 void PointTree::Refresh(const Node& node) const {
     if (!node.dirty) return;
     PointSummary summary;
@@ -660,6 +742,7 @@ void PointTree::Refresh(const Node& node) const {
         node.cleanBlocks = static_cast<SmallCount>(blocks);
         reads_.Add({0, blocks});
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
+        RefreshBlockExtremes(node);
         node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
         node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,9 @@ namespace chart {
 // Labels and point colours are almost always empty: a leaf holds them only
 // once one of its points has one.
 class PointTree {
+    struct Node;
+    struct SharedReads;
+
 public:
     using Point = ChartPoint;
 
@@ -62,11 +66,20 @@ public:
     core::TColor ColorAt(std::size_t position) const;
     const Bounds& FiniteBounds() const { return bounds_; }
 
+    // What a walk's `whole` answers for a run of points it is offered.
+    enum class Offer {
+        Taken,    // it took the run's summary
+        InParts,  // offer the run's parts
+        // hand over the run's points at once, when they are a leaf's; else
+        // offer its parts
+        AsPoints,
+    };
     // Offers `whole(const PointSummary&, std::size_t start)` the summaries of
-    // runs of consecutive points, largest first; a run it does not take
-    // (returns false) is offered in parts, down to runs of SubBlock points,
-    // whose points go to `each(std::span<const Point>, std::size_t position)`,
-    // in order, as runs of consecutive points with the first one's position.
+    // runs of consecutive points, largest first; a run it does not take is
+    // offered in parts, down to runs of SubBlock points, whose points go to
+    // `each(std::span<const Point>, std::size_t position, const LeafExtremes*)`,
+    // in order, as runs of consecutive points with the first one's position;
+    // a whole leaf's points come with what finds extremes among them.
     template <typename Whole, typename Each>
     void Walk(Whole&& whole, Each&& each) const {
         WalkRange(0, Size(), whole, each);
@@ -113,6 +126,23 @@ public:
         }
     };
 
+    // Finds the earliest lowest and highest of a run of a leaf's points from
+    // its blocks' extremes, reading only the points of the blocks at the
+    // run's ends. Only for leaves whose every point is placeable. Holds
+    // while the list does not change.
+    class LeafExtremes {
+    public:
+        // Of the leaf's points [from, to), from < to, over those at the
+        // offsets given.
+        void Find(std::size_t from, std::size_t to, std::size_t* lowest, std::size_t* highest) const;
+
+    private:
+        friend class PointTree;
+        LeafExtremes(const Node& leaf, SharedReads& reads) : leaf_(&leaf), reads_(&reads) {}
+        const Node* leaf_;
+        SharedReads* reads_;
+    };
+
     // Calls visit(const Point&) for the points from `position` on, in list
     // order, until it returns false or the list ends; backwards from
     // `position` down to the first point with VisitBackFrom.
@@ -143,7 +173,9 @@ public:
     }
 
     // What reading for drawing has looked at so far: points read one by one
-    // and summaries read, also to bring summaries up to date.
+    // and summaries read, also to bring summaries up to date. Of a leaf's
+    // points handed over whole, those that finding one column edge among
+    // them reads at most.
     struct Reads {
         std::size_t points = 0;
         std::size_t summaries = 0;
@@ -203,6 +235,12 @@ private:
         mutable std::unique_ptr<PointSummary> summary;  // inner nodes
         mutable LeafSummary leafSummary{};              // leaves
         mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
+        // The offsets of the lowest and highest point (the earliest of equal
+        // ones) of the first k blocks, and of the blocks from k on.
+        struct BlockExtremes {
+            std::array<LeafOffset, LeafCapacity / SubBlock + 1> lowest{}, highest{};
+        };
+        mutable BlockExtremes before{}, from{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
@@ -259,6 +297,8 @@ private:
 
     void Refresh(const Node& node) const;
     void RefreshBlock(const Node& leaf, std::size_t block) const;
+    // From the block summaries, which must be up to date.
+    static void RefreshBlockExtremes(const Node& leaf);
     // Merges a leaf's pending points in among the others, and gives the leaf
     // room for `room` points; both in one move when the leaf must grow.
     static void Settle(const Node& leaf, std::size_t room = 0);
@@ -315,7 +355,7 @@ private:
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
         ++reads.summaries;
         if (!node.leaf) {
-            if (whole(*node.summary, start)) return;
+            if (whole(*node.summary, start) == Offer::Taken) return;
             // The children lie apart in memory: asked for together, they
             // come in about the time of one.
             for (const Child& child : node.children) Prefetch(*child.node);
@@ -325,17 +365,26 @@ private:
             }
             return;
         }
-        if (whole(SummaryOf(node), start)) return;
+        const Offer offer = whole(SummaryOf(node), start);
+        if (offer == Offer::Taken) return;
+        if (offer == Offer::AsPoints) {
+            // What finding a column edge among them reads, at most: its
+            // extremes count as they are found.
+            reads.points += 2 * (std::bit_width(node.points.size()) + 4);
+            const LeafExtremes extremes(node, reads_);
+            each(std::span<const Point>(node.points), start, &extremes);
+            return;
+        }
         for (std::size_t block = 0; block < BlockCount(node); ++block) {
             // Each summary read names points anywhere in its block: asked
             // for ahead, they come from memory together.
             if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
             const std::size_t begin = block * SubBlock;
             ++reads.summaries;
-            if (whole(Expand(node, block), start + begin)) continue;
+            if (whole(Expand(node, block), start + begin) == Offer::Taken) continue;
             const std::size_t end = std::min(begin + SubBlock, node.points.size());
             reads.points += end - begin;
-            each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin);
+            each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin, nullptr);
         }
     }
 
@@ -365,12 +414,12 @@ private:
             if (start + blockEnd <= begin || start + blockBegin >= end) continue;
             if (begin <= start + blockBegin && start + blockEnd <= end) {
                 ++reads.summaries;
-                if (whole(Expand(node, block), start + blockBegin)) continue;
+                if (whole(Expand(node, block), start + blockBegin) == Offer::Taken) continue;
             }
             const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
             const std::size_t to = std::min(blockEnd, end - start);
             reads.points += to - from;
-            each(std::span<const Point>(node.points.data() + from, to - from), start + from);
+            each(std::span<const Point>(node.points.data() + from, to - from), start + from, nullptr);
         }
     }
 

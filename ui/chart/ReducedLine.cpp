@@ -127,15 +127,21 @@ void FindExtreme(
         }
 }
 
-// The earliest lowest and highest of run[from, to), the ones asked for,
-// over the ones given.
+// The earliest lowest and highest of run[first, to), the ones asked for,
+// set to `first`; from the leaf's block extremes when `run` is a leaf's
+// points.
 void FindExtremes(std::span<const PointTree::Point> run,
-                  std::size_t from,
+                  const PointTree::LeafExtremes* leaf,
+                  std::size_t first,
                   std::size_t to,
                   std::size_t* lowest,
                   std::size_t* highest) {
-    if (lowest != nullptr) FindExtreme(run, from, to, *lowest, std::less<>{});
-    if (highest != nullptr) FindExtreme(run, from, to, *highest, std::greater<>{});
+    if (leaf != nullptr) {
+        leaf->Find(first, to, lowest, highest);
+        return;
+    }
+    if (lowest != nullptr) FindExtreme(run, first + 1, to, *lowest, std::less<>{});
+    if (highest != nullptr) FindExtreme(run, first + 1, to, *highest, std::greater<>{});
 }
 
 // Gathers the points that shape each pixel column, compared by their
@@ -194,10 +200,18 @@ public:
     // last and the extremes not asked for went in, lie between `low` and
     // `high`. They are looked at for the extremes asked for once the column
     // is complete, and only when those bounds say they may hold one.
-    void Defer(
-        std::span<const PointTree::Point> part, std::size_t start, bool lowest, bool highest, double low, double high) {
+    // `part` begins at `offset` of `run`, whose extremes `leaf` finds, if any.
+    void Defer(std::span<const PointTree::Point> run,
+               const PointTree::LeafExtremes* leaf,
+               std::size_t offset,
+               std::size_t start,
+               bool lowest,
+               bool highest,
+               double low,
+               double high) {
         const PointSummary& points = columns_.back().points;
-        deferred_ = Deferred{part, start, lowest, highest, low, high, columns_.size() - 1, points.broken};
+        const auto kept = leaf != nullptr ? std::optional(*leaf) : std::nullopt;
+        deferred_ = Deferred{run, kept, offset, start, lowest, highest, low, high, columns_.size() - 1, points.broken};
     }
 
     // Settles what waits; the columns are complete.
@@ -208,19 +222,26 @@ public:
         PointSummary& points = columns_[d.column].points;
         PointSummary::Piece& piece = d.rest ? points.rest : points.head;
         // The part comes first: of equal values, its point is kept.
-        std::size_t lowest = 0, highest = 0;
+        std::size_t lowest = d.offset, highest = d.offset;
         const bool findLowest = d.lowest && d.low <= piece.lowest.point.y;
         const bool findHighest = d.highest && d.high >= piece.highest.point.y;
         if (!findLowest && !findHighest) return;
-        FindExtremes(d.part, 1, d.part.size(), findLowest ? &lowest : nullptr, findHighest ? &highest : nullptr);
-        if (findLowest && d.part[lowest].y <= piece.lowest.point.y) piece.lowest = {d.part[lowest], d.start + lowest};
-        if (findHighest && d.part[highest].y >= piece.highest.point.y)
-            piece.highest = {d.part[highest], d.start + highest};
+        FindExtremes(d.run,
+                     d.leaf ? &*d.leaf : nullptr,
+                     d.offset,
+                     d.run.size(),
+                     findLowest ? &lowest : nullptr,
+                     findHighest ? &highest : nullptr);
+        const auto at = [&](std::size_t i) { return PointSummary::At{d.run[i], d.start + i - d.offset}; };
+        if (findLowest && d.run[lowest].y <= piece.lowest.point.y) piece.lowest = at(lowest);
+        if (findHighest && d.run[highest].y >= piece.highest.point.y) piece.highest = at(highest);
     }
 
 private:
     struct Deferred {
-        std::span<const PointTree::Point> part;
+        std::span<const PointTree::Point> run;
+        std::optional<PointTree::LeafExtremes> leaf;  // kept: the walk's goes
+        std::size_t offset;
         std::size_t start;
         bool lowest, highest;
         double low, high;
@@ -244,18 +265,28 @@ private:
 void AddAscending(ColumnCollector& column,
                   const Mapper& mapper,
                   std::span<const PointTree::Point> run,
+                  const PointTree::LeafExtremes* leaf,
                   std::size_t start,
                   const PointSummary::Piece* known) {
+    // The points the summary names are at hand: read from the run, each
+    // would wait for memory.
+    const auto pointAt = [&](std::size_t i) -> const PointTree::Point& {
+        if (known != nullptr)
+            for (const PointSummary::At* at : {&known->first, &known->lowest, &known->highest, &known->last})
+                if (at->position == i) return at->point;
+        return run[i];
+    };
     for (std::size_t first = 0; first < run.size();) {
-        const std::int64_t index = ColumnOf(mapper, run[first].x);
+        const std::int64_t index = ColumnOf(mapper, pointAt(first).x);
         const auto inColumn = [&](std::size_t i) { return ColumnOf(mapper, run[i].x) == index; };
         std::size_t low = first + 1, high = run.size();  // the column ends in [low, high]
         if (low < high) {
             // First where X spread evenly would put the edge, and the point
             // next to it: a bisection's reads each wait for memory, these
             // mostly find the edge in one cache line.
-            const double from = mapper.X(run[first].x);
-            const double share = (static_cast<double>(index) + 1 - PixelLimit - from) / (mapper.X(run.back().x) - from);
+            const double from = mapper.X(pointAt(first).x);
+            const double share =
+                (static_cast<double>(index) + 1 - PixelLimit - from) / (mapper.X(pointAt(run.size() - 1).x) - from);
             const double ahead = std::ceil(share * static_cast<double>(run.size() - 1 - first));
             const std::size_t guess = std::isfinite(ahead) && ahead >= 1
                                           ? std::min(first + static_cast<std::size_t>(std::min(ahead, 1e9)), high - 1)
@@ -295,11 +326,13 @@ void AddAscending(ColumnCollector& column,
         }
         const bool deferred = known != nullptr && last && first > 0 && (needLowest || needHighest);
         if (!deferred && (needLowest || needHighest))
-            FindExtremes(run, first + 1, low, needLowest ? &lowest : nullptr, needHighest ? &highest : nullptr);
+            FindExtremes(run, leaf, first, low, needLowest ? &lowest : nullptr, needHighest ? &highest : nullptr);
         for (const std::size_t i : {first, std::min(lowest, highest), std::max(lowest, highest), low - 1})
-            column.Add({run[i], start + i}, index);
+            column.Add({pointAt(i), start + i}, index);
         if (deferred)
-            column.Defer(run.subspan(first),
+            column.Defer(run,
+                         leaf,
+                         first,
                          start + first,
                          needLowest,
                          needHighest,
@@ -319,26 +352,35 @@ void Collect(const PointTree& points,
     // The last run declined whole: its points come next, one by one.
     PointSummary declined;
     std::size_t declinedStart = 0;
+    using Offer = PointTree::Offer;
     const auto whole = [&](const PointSummary& run, std::size_t start) {
         if (!run.AnyPlaced()) {
             if (run.broken) column.Break();
-            return true;
+            return Offer::Taken;
         }
         if (run.ascending) {
             // Ascending X: the whole run falls into one column when its ends do.
-            const std::int64_t index = ColumnOf(mapper, run.FirstPlaced().point.x);
-            if (index == ColumnOf(mapper, run.LastPlaced().point.x)) {
-                if (column.Extend(run, start, index)) return true;
+            const std::int64_t first = ColumnOf(mapper, run.FirstPlaced().point.x);
+            const std::int64_t last = ColumnOf(mapper, run.LastPlaced().point.x);
+            if (first == last) {
+                if (column.Extend(run, start, first)) return Offer::Taken;
                 PointSummary::Replay(
-                    run, start, [&](const PointSummary::At& at) { column.Add(at, index); }, [&] { column.Break(); });
-                return true;
+                    run, start, [&](const PointSummary::At& at) { column.Add(at, first); }, [&] { column.Break(); });
+                return Offer::Taken;
+            }
+            // One column edge among plain points: a few reads find it, and
+            // the blocks' extremes most of the rest.
+            if (last == first + 1 && !run.broken) {
+                declined = run;
+                declinedStart = start;
+                return Offer::AsPoints;
             }
         }
         if (run.count <= PointTree::SubBlock) {
             declined = run;
             declinedStart = start;
         }
-        return false;
+        return Offer::InParts;
     };
     const auto one = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))
@@ -346,25 +388,26 @@ void Collect(const PointTree& points,
         else
             column.Break();
     };
-    const auto each = [&](std::span<const PointTree::Point> run, std::size_t start) {
-        // Runs of placeable points in ascending X, most of them: a block's
-        // summary says so.
-        if (declinedStart == start && declined.count == run.size()) {
-            declined.count = 0;
-            if (!declined.broken && declined.ascending && declined.head.any) {
-                AddAscending(column, mapper, run, start, &declined.head);
+    const auto each =
+        [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes* leaf) {
+            // Runs of placeable points in ascending X, most of them: a block's
+            // or a leaf's summary says so.
+            if (declinedStart == start && declined.count == run.size()) {
+                declined.count = 0;
+                if (!declined.broken && declined.ascending && declined.head.any) {
+                    AddAscending(column, mapper, run, leaf, start, &declined.head);
+                    return;
+                }
+            }
+            bool plain = true;
+            for (std::size_t i = 0; i < run.size() && plain; ++i)
+                plain = ChartPoint::Placeable(run[i]) && (i == 0 || run[i - 1].x <= run[i].x);
+            if (!plain) {
+                for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
                 return;
             }
-        }
-        bool plain = true;
-        for (std::size_t i = 0; i < run.size() && plain; ++i)
-            plain = ChartPoint::Placeable(run[i]) && (i == 0 || run[i - 1].x <= run[i].x);
-        if (!plain) {
-            for (std::size_t i = 0; i < run.size(); ++i) one(run[i], start + i);
-            return;
-        }
-        AddAscending(column, mapper, run, start, nullptr);
-    };
+            AddAscending(column, mapper, run, nullptr, start, nullptr);
+        };
     points.WalkRange(begin, end, whole, each);
     column.Settle();
 }

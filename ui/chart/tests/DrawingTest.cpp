@@ -360,6 +360,58 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                              return std::string(param.param.name);
                          });
 
+// Where a pixel column holds more points than a leaf, a column edge falls
+// among a leaf's points, and the extremes on either side of it come from
+// summaries of parts of the leaf: each pixel column of the reduced line must
+// span exactly from its points' lowest to their highest, found here point by
+// point. X is the point's number, so that no column edge falls on a point;
+// Y has few values, so that equal ones are everywhere.
+TEST(ReducedLine, EachColumnSpansExactlyFromItsLowestToItsHighestPoint) {
+    constexpr int Width = 350, PerColumn = 3001, Count = Width * PerColumn;
+    // Half a pixel in: the plot's first and last pixel columns hold half as many.
+    const QRectF plot(30.5, 20.0, Width, 300);
+    constexpr int Columns = Width + 1;
+    for (const bool trend : {true, false})
+        for (const bool shuffled : {false, true}) {
+            std::mt19937 random(3);
+            std::vector<double> ys(Count);
+            double walk = 0;
+            for (double& y : ys) {
+                walk += std::uniform_int_distribution<int>(-2, 2)(random);
+                y = trend ? walk : std::uniform_int_distribution<int>(0, 40)(random);
+            }
+            std::vector<int> order(Count);
+            for (int i = 0; i < Count; ++i) order[static_cast<std::size_t>(i)] = i;
+            if (shuffled) std::shuffle(order.begin(), order.end(), random);
+            PointTree points;
+            for (const int i : order) points.Insert(i, ys[static_cast<std::size_t>(i)], "", core::NoPointColor);
+            const PointTree::Bounds& b = points.FiniteBounds();
+            const PixelMapping mapping{*AxisScale::Between(0, Count), *AxisScale::Between(b.minY, b.maxY), plot};
+            const auto column = [&](double pixelX) { return static_cast<int>(std::floor(pixelX)) - 30; };
+            const auto pixelY = [&](double y) { return mapping.y.ToPixel(y, plot.bottom(), -plot.height()); };
+
+            std::vector<double> top(Columns, Inf), bottom(Columns, -Inf);
+            for (int i = 0; i < Count; ++i) {
+                const auto c = static_cast<std::size_t>(column(mapping.x.ToPixel(i, plot.left(), plot.width())));
+                top[c] = std::min(top[c], pixelY(ys[static_cast<std::size_t>(i)]));
+                bottom[c] = std::max(bottom[c], pixelY(ys[static_cast<std::size_t>(i)]));
+            }
+            std::vector<double> drawnTop(Columns, Inf), drawnBottom(Columns, -Inf);
+            for (const QPolygonF& line : chart::ReducedLine(points, mapping).Lines())
+                for (const QPointF& vertex : line) {
+                    const int c = column(vertex.x());
+                    ASSERT_TRUE(c >= 0 && c < Columns) << vertex.x();
+                    drawnTop[static_cast<std::size_t>(c)] = std::min(drawnTop[static_cast<std::size_t>(c)], vertex.y());
+                    drawnBottom[static_cast<std::size_t>(c)] =
+                        std::max(drawnBottom[static_cast<std::size_t>(c)], vertex.y());
+                }
+            int wrong = 0;
+            for (std::size_t c = 0; c < Columns; ++c)
+                if (std::fabs(drawnTop[c] - top[c]) > 1e-6 || std::fabs(drawnBottom[c] - bottom[c]) > 1e-6) ++wrong;
+            EXPECT_EQ(wrong, 0) << (trend ? "trend" : "noise") << (shuffled ? ", shuffled" : ", appended");
+        }
+}
+
 // A line whose every second value is missing is a row of dots, one piece of
 // line per point; in a column with many of them the reduced line draws one
 // stroke over the dots, so the cost and what is kept follow the columns.

@@ -117,11 +117,67 @@ TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
                 PointSummary expected;
                 for (std::size_t i = start; i < start + summary.count; ++i) expected.Add(points.At(i), i - start);
                 EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << " after " << added;
-                return false;
+                return PointTree::Offer::InParts;
             },
-            [](std::span<const PointTree::Point>, std::size_t) {});
+            [](std::span<const PointTree::Point>, std::size_t, const PointTree::LeafExtremes*) {});
         ASSERT_FALSE(HasFailure());
     });
+}
+
+// Runs of a leaf of `n` points: from and to its ends, within one block and
+// across blocks in the middle; those that do not fit are left out.
+std::vector<std::pair<std::size_t, std::size_t>> RunsOfALeaf(std::size_t n) {
+    constexpr std::size_t Block = PointTree::SubBlock;
+    const std::pair<std::size_t, std::size_t> runs[] = {{0, n},
+                                                        {0, 1},
+                                                        {0, Block},
+                                                        {0, Block + 3},
+                                                        {0, n - 1},
+                                                        {1, n},
+                                                        {Block, n},
+                                                        {Block - 1, n},
+                                                        {n - 1, n},
+                                                        {5, 9},
+                                                        {Block + 7, 3 * Block - 2},
+                                                        {Block, 2 * Block},
+                                                        {3, n - 3}};
+    std::vector<std::pair<std::size_t, std::size_t>> fitting;
+    for (const auto& [from, to] : runs)
+        if (from < to && to <= n) fitting.emplace_back(from, to);
+    return fitting;
+}
+
+// A leaf's points handed over whole come with what finds the earliest
+// lowest and highest of any run of them from its blocks' extremes: it must
+// find what a scan finds, over a kept point that is the run's first, for
+// runs from and to the leaf's ends, within one block and across blocks in
+// the middle. Y has few values, so that equal ones are everywhere.
+TEST_P(EveryPattern, LeafExtremesFindWhatAScanFinds) {
+    PointTree points;
+    std::mt19937_64 random(11);
+    Fill(GetParam().pattern, 20'000, [&](double x, double) {
+        points.Insert(x, static_cast<double>(random() % 7), "", core::NoPointColor);
+    });
+    std::size_t leaves = 0;
+    points.Walk([](const PointSummary&, std::size_t) { return PointTree::Offer::AsPoints; },
+                [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes* leaf) {
+                    ASSERT_NE(leaf, nullptr) << start;
+                    ++leaves;
+                    for (const auto& [from, to] : RunsOfALeaf(run.size())) {
+                        std::size_t lowest = from, highest = from, scannedLowest = from, scannedHighest = from;
+                        leaf->Find(from, to, &lowest, &highest);
+                        for (std::size_t i = from; i < to; ++i) {
+                            if (run[i].y < run[scannedLowest].y) scannedLowest = i;
+                            if (run[i].y > run[scannedHighest].y) scannedHighest = i;
+                        }
+                        EXPECT_EQ(lowest, scannedLowest) << start << " [" << from << ", " << to << ")";
+                        EXPECT_EQ(highest, scannedHighest) << start << " [" << from << ", " << to << ")";
+                        std::size_t onlyHighest = from;
+                        leaf->Find(from, to, nullptr, &onlyHighest);
+                        EXPECT_EQ(onlyHighest, scannedHighest) << start << " [" << from << ", " << to << ")";
+                    }
+                });
+    EXPECT_GT(leaves, 5U);
 }
 
 // A chart of the window's size with one series filled in the pattern, drawn once.
