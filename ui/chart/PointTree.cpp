@@ -650,58 +650,58 @@ void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     leaf.blocks[block] = BlockSummary::Of(summary);
 }
 
+namespace {
+
+// Whether a point of Y `y` replaces the kept one of Y `kept` as the lowest
+// (or highest): only when strictly beyond, so that of equal values the
+// earliest stays when candidates come in the order of the points.
+bool Beats(double y, double kept, bool lowest) { return lowest ? y < kept : y > kept; }
+
+}  // namespace
+
 void PointTree::RefreshBlockExtremes(const Node& leaf) {
     const std::size_t blocks = BlockCount(leaf);
     const auto y = [&](std::size_t offset) { return leaf.points[offset].y; };
-    // Of equal values the earliest: strictly beyond to replace one before,
-    // not strictly to replace one after.
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const BlockSummary& summary = leaf.blocks[block];
-        const std::size_t begin = block * SubBlock;
-        const std::size_t lowest = begin + summary.at[1], highest = begin + summary.at[2];
-        const bool first = block == 0;
-        leaf.before.lowest[block + 1] = static_cast<LeafOffset>(
-            first || y(lowest) < y(leaf.before.lowest[block]) ? lowest : leaf.before.lowest[block]);
-        leaf.before.highest[block + 1] = static_cast<LeafOffset>(
-            first || y(highest) > y(leaf.before.highest[block]) ? highest : leaf.before.highest[block]);
-    }
-    for (std::size_t block = blocks; block-- > 0;) {
-        const BlockSummary& summary = leaf.blocks[block];
-        const std::size_t begin = block * SubBlock;
-        const std::size_t lowest = begin + summary.at[1], highest = begin + summary.at[2];
-        const bool last = block + 1 == blocks;
-        leaf.from.lowest[block] = static_cast<LeafOffset>(
-            last || y(lowest) <= y(leaf.from.lowest[block + 1]) ? lowest : leaf.from.lowest[block + 1]);
-        leaf.from.highest[block] = static_cast<LeafOffset>(
-            last || y(highest) >= y(leaf.from.highest[block + 1]) ? highest : leaf.from.highest[block + 1]);
-    }
+    // The earlier of two, unless the later beats it.
+    const auto earliest = [&](std::size_t earlier, std::size_t later, bool lowest) {
+        return static_cast<LeafOffset>(Beats(y(later), y(earlier), lowest) ? later : earlier);
+    };
+    for (std::size_t block = 0; block < blocks; ++block)
+        for (const bool lowest : {true, false}) {
+            auto& before = lowest ? leaf.before.lowest : leaf.before.highest;
+            const std::size_t own = BlockExtreme(leaf, block, lowest);
+            before[block + 1] = block == 0 ? static_cast<LeafOffset>(own) : earliest(before[block], own, lowest);
+        }
+    for (std::size_t block = blocks; block-- > 0;)
+        for (const bool lowest : {true, false}) {
+            auto& from = lowest ? leaf.from.lowest : leaf.from.highest;
+            const std::size_t own = BlockExtreme(leaf, block, lowest);
+            from[block] = block + 1 == blocks ? static_cast<LeafOffset>(own) : earliest(own, from[block + 1], lowest);
+        }
 }
 
 void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t* lowest, std::size_t* highest) const {
     const Node& leaf = *leaf_;
     std::size_t read = 0;
-    // Candidates come in the order of the points, so of equal values the
-    // earliest stays.
+    // Candidates come in the order of the points.
     const auto offer = [&](std::size_t candidate, std::size_t* kept, bool low) {
         ++read;
-        const double y = leaf.points[candidate].y, best = leaf.points[*kept].y;
-        if (low ? y < best : y > best) *kept = candidate;
+        if (Beats(leaf.points[candidate].y, leaf.points[*kept].y, low)) *kept = candidate;
     };
     // A block's own extreme is that of a part of it that holds it; other
     // parts are scanned.
     const auto partOfBlock = [&](std::size_t begin, std::size_t end) {
-        const std::size_t base = begin / SubBlock * SubBlock;
-        const BlockSummary& block = leaf.blocks[begin / SubBlock];
-        const auto find = [&](std::size_t offset, std::size_t* kept, bool low) {
+        const auto find = [&](std::size_t* kept, bool low) {
             if (kept == nullptr) return;
-            if (base + offset >= begin && base + offset < end) {
-                offer(base + offset, kept, low);
+            const std::size_t own = BlockExtreme(leaf, begin / SubBlock, low);
+            if (own >= begin && own < end) {
+                offer(own, kept, low);
                 return;
             }
             for (std::size_t i = begin; i < end; ++i) offer(i, kept, low);
         };
-        find(block.at[1], lowest, true);
-        find(block.at[2], highest, false);
+        find(lowest, true);
+        find(highest, false);
     };
     const std::size_t blocks = BlockCount(leaf);
     const std::size_t firstWhole = (from + SubBlock - 1) / SubBlock;
@@ -726,7 +726,7 @@ void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t
             whole(leaf.from.lowest[firstWhole], leaf.from.highest[firstWhole]);
         else
             for (std::size_t block = firstWhole; block < endWhole; ++block)
-                whole(block * SubBlock + leaf.blocks[block].at[1], block * SubBlock + leaf.blocks[block].at[2]);
+                whole(BlockExtreme(leaf, block, true), BlockExtreme(leaf, block, false));
         if (endWhole * SubBlock < to) partOfBlock(endWhole * SubBlock, to);
     }
     reads_->Add({read, 0});

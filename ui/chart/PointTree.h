@@ -314,6 +314,11 @@ private:
             return slot < summary.head.size() ? summary.head[slot] : node.points[offset];
         });
     }
+    // The offset in the leaf of a block's lowest (or highest) point, as its
+    // summary names it.
+    static std::size_t BlockExtreme(const Node& leaf, std::size_t block, bool lowest) {
+        return block * SubBlock + leaf.blocks[block].at[lowest ? 1 : 2];
+    }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
     // What a walk reads of a node first: its kind, its count and a leaf's
     // summary, in the first three cache lines.

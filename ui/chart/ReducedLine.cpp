@@ -354,6 +354,12 @@ void Collect(const PointTree& points,
     std::size_t declinedStart = 0;
     using Offer = PointTree::Offer;
     const auto whole = [&](const PointSummary& run, std::size_t start) {
+        // Its points come next, one run of them.
+        const auto decline = [&](Offer offer) {
+            declined = run;
+            declinedStart = start;
+            return offer;
+        };
         if (!run.AnyPlaced()) {
             if (run.broken) column.Break();
             return Offer::Taken;
@@ -370,17 +376,9 @@ void Collect(const PointTree& points,
             }
             // One column edge among plain points: a few reads find it, and
             // the blocks' extremes most of the rest.
-            if (last == first + 1 && !run.broken) {
-                declined = run;
-                declinedStart = start;
-                return Offer::AsPoints;
-            }
+            if (last == first + 1 && !run.broken) return decline(Offer::AsPoints);
         }
-        if (run.count <= PointTree::SubBlock) {
-            declined = run;
-            declinedStart = start;
-        }
-        return Offer::InParts;
+        return run.count <= PointTree::SubBlock ? decline(Offer::InParts) : Offer::InParts;
     };
     const auto one = [&](const PointTree::Point& point, std::size_t position) {
         if (ChartPoint::Placeable(point))

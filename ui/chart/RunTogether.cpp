@@ -24,6 +24,18 @@ QThreadPool& Pool() {
     return *pool;
 }
 
+// Acquires `count` of `done`. Waking from a wait costs tens of
+// microseconds: with `look`, this looks for them for up to a millisecond
+// first.
+void WaitFor(QSemaphore& done, int count, bool look) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (look && std::chrono::steady_clock::now() <= until) {
+        if (done.tryAcquire(count)) return;
+        std::this_thread::yield();
+    }
+    done.acquire(count);
+}
+
 }  // namespace
 
 std::size_t ThreadsToRunTogether() { return static_cast<std::size_t>(std::max(1, Pool().maxThreadCount())); }
@@ -73,21 +85,8 @@ void RunTogether(std::span<const std::function<void()>> tasks, std::size_t threa
         shared->Run(i);
         ++ranHere;
     }
-    const auto byHelpers = static_cast<int>(tasks.size() - ranHere);
-    // Waking from a wait costs tens of microseconds. Where a core is to
-    // spare for this thread, it looks for the helpers' end a while first.
-    if (threads < ThreadsToRunTogether()) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-        while (!shared->done.tryAcquire(byHelpers)) {
-            if (std::chrono::steady_clock::now() > until) {
-                shared->done.acquire(byHelpers);
-                break;
-            }
-            std::this_thread::yield();
-        }
-    } else {
-        shared->done.acquire(byHelpers);
-    }
+    // Where a core is to spare for this thread, it may look a while.
+    WaitFor(shared->done, static_cast<int>(tasks.size() - ranHere), threads < ThreadsToRunTogether());
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
