@@ -326,6 +326,15 @@ private:
         const char* begin = reinterpret_cast<const char*>(&node);
         for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(begin + 64 * line);
     }
+    // The bytes [begin, end), asked for from memory.
+    static void Prefetch(const void* begin, const void* end) {
+        const char* const last = static_cast<const char*>(end) - 1;
+        for (const char* line = static_cast<const char*>(begin); line < last; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
+    // What finding extremes in a leaf handed over whole reads besides its
+    // points: its block summaries and the tables of its blocks' extremes.
+    static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf.blocks, &leaf + 1); }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
     static void Prefetch(const Node& leaf, std::size_t block) {
@@ -373,6 +382,7 @@ private:
         const Offer offer = whole(SummaryOf(node), start);
         if (offer == Offer::Taken) return;
         if (offer == Offer::AsPoints) {
+            PrefetchExtremes(node);
             // What finding a column edge among them reads, at most: its
             // extremes count as they are found.
             reads.points += 2 * (std::bit_width(node.points.size()) + 4);

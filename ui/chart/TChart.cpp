@@ -304,12 +304,16 @@ void TChart::Draw() {
         DrawBackdrop(look, layout, clip);
     } else {
         // Lines read anew from many points are read together, sharing the
-        // pool's threads, while this one draws the backdrop.
-        const std::size_t each = std::max<std::size_t>(1, chart::ThreadsToRunTogether() / reading.size());
-        std::vector<std::function<void()>> tasks{[&] { DrawBackdrop(look, layout, clip); }};
+        // pool's threads. The backdrop, quicker to draw than a line to read,
+        // goes to the first thread free: on fewer cores than tasks, it then
+        // does not hold up a line.
+        const std::size_t threads = chart::ThreadsToRunTogether();
+        const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
+        std::vector<std::function<void()>> tasks;
         for (const std::size_t i : reading)
             tasks.emplace_back([&, i, each] { lines[i] = &series_[i]->Line(layout.mapping, each); });
-        chart::RunTogether(tasks, tasks.size());
+        tasks.emplace_back([&] { DrawBackdrop(look, layout, clip); });
+        chart::RunTogether(tasks, std::min(tasks.size(), threads));
     }
     if (!layout.plotFits) return;
     qsizetype points = 0;
