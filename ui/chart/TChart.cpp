@@ -304,15 +304,23 @@ void TChart::Draw() {
         DrawBackdrop(look, layout, clip);
     } else {
         // Lines read anew from many points are read together, sharing the
-        // pool's threads. The backdrop, quicker to draw than a line to read,
-        // goes to the first thread free: on fewer cores than tasks, it then
-        // does not hold up a line.
+        // pool's threads. With a thread for each task, this one draws the
+        // backdrop meanwhile; with fewer, a line that waited for the
+        // backdrop would hold up the frame, so this one reads a line first.
         const std::size_t threads = chart::ThreadsToRunTogether();
         const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
+        const auto read = [&, each](std::size_t i) { lines[i] = &series_[i]->Line(layout.mapping, each); };
+        const bool backdropAlone = reading.size() < threads;
         std::vector<std::function<void()>> tasks;
-        for (const std::size_t i : reading)
-            tasks.emplace_back([&, i, each] { lines[i] = &series_[i]->Line(layout.mapping, each); });
-        tasks.emplace_back([&] { DrawBackdrop(look, layout, clip); });
+        if (backdropAlone)
+            tasks.emplace_back([&] { DrawBackdrop(look, layout, clip); });
+        else
+            tasks.emplace_back([&] {
+                read(reading.front());
+                DrawBackdrop(look, layout, clip);
+            });
+        for (std::size_t k = backdropAlone ? 0 : 1; k < reading.size(); ++k)
+            tasks.emplace_back([&, k] { read(reading[k]); });
         chart::RunTogether(tasks, std::min(tasks.size(), threads));
     }
     if (!layout.plotFits) return;
