@@ -38,11 +38,16 @@ void LineRaster::Begin(const QImage& image, const QRectF& clip) {
     ratio_ = image.devicePixelRatio();
     clip_ = DevicePixels(image, clip);
     lines_.clear();
+    marked_ = false;
 }
 
 void LineRaster::Add(Polylines lines, QRgb color, qreal width) {
     if (lines_.size() == MaxLines) return;
-    lines_.push_back({std::move(lines), color, static_cast<int>(std::lround(width * ratio_))});
+    const bool ascending = std::all_of(lines.begin(), lines.end(), [](const QPolygonF& piece) {
+        return std::is_sorted(
+            piece.begin(), piece.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    });
+    lines_.push_back({std::move(lines), color, static_cast<int>(std::lround(width * ratio_)), ascending});
 }
 
 std::size_t LineRaster::CellsToMark() const {
@@ -60,41 +65,60 @@ std::size_t LineRaster::CellsToMark() const {
     return static_cast<std::size_t>(cells);
 }
 
-void LineRaster::End(QImage& image) {
+std::size_t LineRaster::BandsToMark() const {
     // Bands narrower than this write the image in short pieces.
     constexpr int NarrowestBand = 32;
     const auto most =
         std::min(ThreadsToRunTogether(), static_cast<std::size_t>(std::max(1, clip_.width() / NarrowestBand)));
-    End(image, std::clamp<std::size_t>(CellsToMark() / CellsWorthABand, 1, most));
+    return std::clamp<std::size_t>(CellsToMark() / CellsWorthABand, 1, most);
 }
+
+void LineRaster::MarkBand(std::size_t b, std::size_t bands) {
+    const auto columns = static_cast<std::size_t>(std::max(0, clip_.width()));
+    const auto left = clip_.left() + static_cast<int>(columns * b / bands);
+    const auto right = clip_.left() + static_cast<int>(columns * (b + 1) / bands);
+    Band& band = bands_[b];
+    band.Begin(QRect(left, clip_.top(), right - left, clip_.height()));
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        for (const QPolygonF& piece : lines_[i].lines)
+            band.Mark(piece, lines_[i].ascending, ratio_, lines_[i].pen, static_cast<std::uint8_t>(i + 1));
+}
+
+void LineRaster::Mark() {
+    const std::size_t bands = BandsToMark();
+    bands_.resize(bands);
+    for (std::size_t b = 0; b < bands; ++b) MarkBand(b, bands);
+    marked_ = true;
+}
+
+void LineRaster::End(QImage& image) { End(image, marked_ ? bands_.size() : BandsToMark()); }
 
 void LineRaster::End(QImage& image, std::size_t bands) {
     colors_.assign(1, 0);
     for (const Line& line : lines_) colors_.push_back(line.color);
     const auto columns = static_cast<std::size_t>(std::max(0, clip_.width()));
-    bands = std::clamp<std::size_t>(bands, 1, std::max<std::size_t>(columns, 1));
+    // Bands marked already are written as they are: writing clears their marks.
+    const bool marked = marked_;
+    bands = marked ? bands_.size() : std::clamp<std::size_t>(bands, 1, std::max<std::size_t>(columns, 1));
     bands_.resize(bands);
     // Here, not in the bands: an image shared with a copy is copied on first writing.
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     std::vector<std::function<void()>> tasks;
     for (std::size_t b = 0; b < bands; ++b)
-        tasks.emplace_back([this, bits, stride, b, bands, columns] {
-            const auto left = clip_.left() + static_cast<int>(columns * b / bands);
-            const auto right = clip_.left() + static_cast<int>(columns * (b + 1) / bands);
-            Band& band = bands_[b];
-            band.Begin(QRect(left, clip_.top(), right - left, clip_.height()));
-            for (std::size_t i = 0; i < lines_.size(); ++i)
-                for (const QPolygonF& piece : lines_[i].lines)
-                    band.Mark(piece, ratio_, lines_[i].pen, static_cast<std::uint8_t>(i + 1));
-            band.Write(bits, stride, colors_);
+        tasks.emplace_back([this, bits, stride, b, bands, marked] {
+            if (!marked) MarkBand(b, bands);
+            bands_[b].Write(bits, stride, colors_);
         });
     // Each band writes only its own columns of the image.
     RunTogether(tasks, bands);
     lines_.clear();
+    marked_ = false;
 }
 
 void LineRaster::Band::Begin(const QRect& pixels) {
+    // Marks of a picture never written (memory ran out on the way) go first.
+    ClearMarks();
     clip_ = pixels;
     const auto cells =
         static_cast<std::size_t>(std::max(0, clip_.width())) * static_cast<std::size_t>(std::max(0, clip_.height()));
@@ -107,7 +131,19 @@ void LineRaster::Band::Begin(const QRect& pixels) {
     }
 }
 
-void LineRaster::Band::Mark(const QPolygonF& line, double ratio, int pen, std::uint8_t id) {
+void LineRaster::Band::ClearMarks() {
+    const auto height = static_cast<std::size_t>(std::max(0, clip_.height()));
+    for (std::size_t c = 0; c < tops_.size(); ++c) {
+        if (tops_[c] <= bottoms_[c])
+            std::memset(&mask_[c * height + static_cast<std::size_t>(tops_[c])],
+                        0,
+                        static_cast<std::size_t>(bottoms_[c] - tops_[c] + 1));
+        tops_[c] = clip_.height();
+        bottoms_[c] = -1;
+    }
+}
+
+void LineRaster::Band::Mark(const QPolygonF& line, bool ascending, double ratio, int pen, std::uint8_t id) {
     if (line.isEmpty()) return;
     pen_ = pen;
     id_ = id;
@@ -120,12 +156,25 @@ void LineRaster::Band::Mark(const QPolygonF& line, double ratio, int pen, std::u
         MarkDot(device(line.front()));
         return;
     }
+    // Of an ascending line, the points two columns or more beyond the pen's
+    // reach of the band mark nothing in it, nor do their segments, but for
+    // the last before the band and the first after it.
+    qsizetype first = 0;
+    qsizetype end = line.size();
+    if (ascending) {
+        const double low = (static_cast<double>(clip_.left() - pen_ - 2) - shift) / ratio;
+        const double high = (static_cast<double>(clip_.right() + pen_ + 2) - shift) / ratio;
+        const auto byX = [](const QPointF& p, double x) { return p.x() < x; };
+        first = std::max<qsizetype>(std::lower_bound(line.begin(), line.end(), low, byX) - line.begin() - 1, 0);
+        end = std::min<qsizetype>(std::lower_bound(line.begin() + first, line.end(), high, byX) - line.begin() + 1,
+                                  line.size());
+    }
     // Segments within one column (most of a dense line) make one run.
-    QPointF from = device(line.front());
+    QPointF from = device(line[first]);
     std::int64_t runColumn = Floor(from.x());
     double runTop = from.y();
     double runBottom = from.y();
-    for (qsizetype i = 1; i < line.size(); ++i) {
+    for (qsizetype i = first + 1; i < end; ++i) {
         const QPointF to = device(line[i]);
         if (Floor(to.x()) == runColumn) {
             runTop = std::min(runTop, to.y());

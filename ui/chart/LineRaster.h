@@ -37,11 +37,16 @@ public:
     // as reduced lines are) for a pen of `color`, `width` logical pixels
     // wide, as Suits allows; at most MaxLines times per picture.
     void Add(Polylines lines, QRgb color, qreal width);
-    // Marks what was added and writes it into `image`, the one given to
-    // Begin: in bands of columns side by side, each on a thread of its own,
-    // when there is much to mark.
+    // Marks what was added, on this thread alone, in the bands End writes
+    // in: so that it can be done while another thread still draws into the
+    // image. End then only writes.
+    void Mark();
+    // Marks what was added, unless Mark did, and writes it into `image`,
+    // the one given to Begin: in bands of columns side by side, each on a
+    // thread of its own, when there is much to mark.
     void End(QImage& image);
-    // The same in `bands` bands, however little there is to mark.
+    // The same in `bands` bands, however little there is to mark, unless
+    // Mark marked them already.
     void End(QImage& image, std::size_t bands);
 
 private:
@@ -49,16 +54,20 @@ private:
         Polylines lines;
         QRgb color;
         int pen;  // device pixels
+        // Every piece in ascending X, as a reduced line is: a band then
+        // walks only the points that can reach its columns.
+        bool ascending;
     };
     // Some columns of the clip, with a mask of their own.
     class Band {
     public:
         void Begin(const QRect& pixels);
-        void Mark(const QPolygonF& line, double ratio, int pen, std::uint8_t id);
+        void Mark(const QPolygonF& line, bool ascending, double ratio, int pen, std::uint8_t id);
         // Writes the marked cells in the colours by id, and clears them.
         void Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors);
 
     private:
+        void ClearMarks();
         void MarkDot(const QPointF& at);
         void MarkSegment(double x0, double y0, double x1, double y1);
         // Rows [top, bottom] of one column, widened by the pen.
@@ -73,12 +82,16 @@ private:
     };
     // About how many cells the lines mark, as it decides the bands.
     std::size_t CellsToMark() const;
+    std::size_t BandsToMark() const;
+    // Prepares `bands` bands of the clip, and marks the lines in band `b`.
+    void MarkBand(std::size_t b, std::size_t bands);
 
     QRect clip_;  // device pixels
     double ratio_ = 1.0;
     std::vector<Line> lines_;
     std::vector<QRgb> colors_;  // by id; 0 is nothing
     std::vector<Band> bands_;
+    bool marked_ = false;  // by Mark, in all of bands_
 };
 
 }  // namespace chart

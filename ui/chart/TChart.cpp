@@ -5,10 +5,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <new>
 #include <stdexcept>
 
@@ -296,6 +298,27 @@ void TChart::Draw() {
 
     const QRect clip = layout.plot.adjusted(0, 0, 2, 2);
     std::vector<const chart::Polylines*> lines(series_.size());
+    bool suits = rasterUsed_ && static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
+    for (const TFastLineSeries* series : series_)
+        suits = suits && chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
+    if (suits) raster_.Begin(frame_, clip);
+    // Takes the lines not read yet and, for dense ones, marks them in the
+    // raster: that touches no pixel of the picture.
+    bool rastered = false;
+    const auto takeLines = [&] {
+        qsizetype points = 0;
+        for (std::size_t i = 0; i < series_.size(); ++i) {
+            if (lines[i] == nullptr) lines[i] = &series_[i]->Line(layout.mapping);
+            for (const QPolygonF& line : *lines[i]) points += line.size();
+        }
+        // A painter draws a few lines faster than the raster passes over the
+        // plot; dense lines are the raster's.
+        rastered = suits && points >= 2 * layout.plot.width();
+        if (!rastered) return;
+        for (std::size_t i = 0; i < series_.size(); ++i)
+            raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);
+    };
+    bool taken = false;
     std::vector<std::size_t> reading;
     if (layout.plotFits)
         for (std::size_t i = 0; i < series_.size(); ++i)
@@ -305,12 +328,25 @@ void TChart::Draw() {
     } else {
         // Lines read anew from many points are read together, sharing the
         // pool's threads. With a thread for each task, this one draws the
-        // backdrop meanwhile; with fewer, a line that waited for the
-        // backdrop would hold up the frame, so this one reads a line first.
+        // backdrop meanwhile. With fewer, a line that waited for the
+        // backdrop would hold up the frame: this one reads a line first,
+        // and the thread that reads the last line then takes and marks them
+        // all while the backdrop is drawn.
         const std::size_t threads = chart::ThreadsToRunTogether();
         const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
-        const auto read = [&, each](std::size_t i) { lines[i] = &series_[i]->Line(layout.mapping, each); };
         const bool backdropAlone = reading.size() < threads;
+        std::latch unread(static_cast<std::ptrdiff_t>(reading.size()));
+        std::atomic<bool> failed = false;
+        const auto read = [&, each](std::size_t i) {
+            try {
+                lines[i] = &series_[i]->Line(layout.mapping, each);
+            } catch (...) {
+                failed = true;
+                unread.count_down();
+                throw;
+            }
+            unread.count_down();
+        };
         std::vector<std::function<void()>> tasks;
         if (backdropAlone)
             tasks.emplace_back([&] { DrawBackdrop(look, layout, clip); });
@@ -321,29 +357,28 @@ void TChart::Draw() {
             });
         for (std::size_t k = backdropAlone ? 0 : 1; k < reading.size(); ++k)
             tasks.emplace_back([&, k] { read(reading[k]); });
+        if (!backdropAlone && reading.size() > 1)
+            tasks.back() = [&, last = reading.back()] {
+                read(last);
+                // The lines before were taken first: each is being read or done.
+                unread.wait();
+                if (failed) return;
+                takeLines();
+                taken = true;
+                if (rastered) raster_.Mark();
+            };
         chart::RunTogether(tasks, std::min(tasks.size(), threads));
     }
     if (!layout.plotFits) return;
-    qsizetype points = 0;
-    bool suits = rasterUsed_ && static_cast<int>(series_.size()) <= chart::LineRaster::MaxLines;
-    for (std::size_t i = 0; i < series_.size(); ++i) {
-        if (lines[i] == nullptr) lines[i] = &series_[i]->Line(layout.mapping);
-        for (const QPolygonF& line : *lines[i]) points += line.size();
-        suits = suits && chart::LineRaster::Suits(frame_, series_[i]->SeriesColor(), chart::colors::LineWidth);
-    }
-    // A painter draws a few lines faster than the raster passes over the
-    // plot; dense lines are the raster's.
-    if (!suits || points < 2 * layout.plot.width()) {
-        QPainter painter(&frame_);
-        painter.setClipRect(clip);
-        for (std::size_t i = 0; i < series_.size(); ++i) {
-            painter.setPen(QPen(series_[i]->SeriesColor(), chart::colors::LineWidth));
-            chart::DrawPolylines(painter, *lines[i]);
-        }
+    if (!taken) takeLines();
+    if (rastered) {
+        raster_.End(frame_);
         return;
     }
-    raster_.Begin(frame_, clip);
-    for (std::size_t i = 0; i < series_.size(); ++i)
-        raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);
-    raster_.End(frame_);
+    QPainter painter(&frame_);
+    painter.setClipRect(clip);
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        painter.setPen(QPen(series_[i]->SeriesColor(), chart::colors::LineWidth));
+        chart::DrawPolylines(painter, *lines[i]);
+    }
 }

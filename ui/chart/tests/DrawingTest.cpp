@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "ui/chart/AxisScale.h"
 #include "ui/chart/ChartColors.h"
 #include "ui/chart/ChartLayout.h"
+#include "ui/chart/ChartView.h"
 #include "ui/chart/LineRaster.h"
 #include "ui/chart/ReducedLine.h"
 #include "ui/chart/TChart.h"
@@ -488,6 +491,8 @@ const RasterCase RasterCases[] = {
     // in: near the clip's right and bottom edges only dots that both put
     // inside are compared (DotLightsThePixelItLiesIn has the others).
     {"Dots", {{{50, 50}}, {{70.5, 20.5}}, {{90.4, 60.6}, {90.4, 60.6}}, {{11, 11}}, {{179.4, 129.4}}}},
+    // Back and forth across the plot: no band may skip points of it.
+    {"BackAndForth", {{{20, 20}, {150, 60}, {30, 100}, {160, 140}, {25.5, 70.5}}}},
     {"FarOutside",
      {{{-1e7, -1e7}, {1e7, 1e7}}, {{-1e7, 75}, {95, 75}, {95, 1e7}}, {{100, -1e7}, {110, 1e7}}, {{-5, 5}, {250, 200}}}},
 };
@@ -565,6 +570,18 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
     raster.End(image);
     EXPECT_EQ(CountPixels(image, Qt::blue), 2 * 81);
     EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 2 * 81) << "nothing of the picture before";
+
+    // Lines marked ahead for a picture that was never written (memory ran
+    // out on the way) leave nothing either.
+    raster.Begin(image, QRect(0, 0, 100, 100));
+    raster.Add({{{10, 60}, {90, 60}}}, QColor(Qt::red).rgb(), 1.0);
+    raster.Mark();
+    image.fill(Qt::white);
+    raster.Begin(image, QRect(0, 0, 100, 100));
+    raster.Add({{{50, 10}, {50, 90}}}, QColor(Qt::blue).rgb(), 1.0);
+    raster.End(image);
+    EXPECT_EQ(CountPixels(image, Qt::blue), 81);
+    EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 81) << "nothing of the lines marked ahead";
 }
 
 // A dot lights the one pixel it lies in, a pixel (c, r) covering
@@ -835,6 +852,38 @@ TEST(ChartPicture, WithoutTheKeptLineOrTheRasterIsTheSame) {
             }
         EXPECT_GT(lit, 500);
         EXPECT_EQ(withoutNeighbour, 0) << color.name().toStdString();
+    }
+}
+
+// Lines read anew from many points go to the raster as they are read: on
+// few cores, while the backdrop is still being drawn. The picture must be
+// the one drawn later from the same lines kept, at every view.
+TEST(ChartPicture, LinesReadAnewGiveThePictureOfTheSameLinesKept) {
+    ChartWithTwoSeries chart;
+    auto* few = new TFastLineSeries(&chart.chart);  // read on the way, not anew
+    for (int i = 0; i <= 200000; ++i) {
+        chart.red->AddXY(i, 100 * std::sin(i * 1e-3) + (i % 7), "", core::NoPointColor);
+        chart.green->AddXY(i, 50 * std::cos(i * 3e-4) - (i % 5), "", core::NoPointColor);
+    }
+    for (int i = 0; i <= 200000; i += 20000) few->AddXY(i, i % 3 == 0 ? 120 : -60, "", core::NoPointColor);
+    const std::optional<ChartView> views[] = {
+        std::nullopt,
+        ChartView{*AxisScale::Between(50000, 150000), *AxisScale::Between(-80, 80)},
+        ChartView{*AxisScale::Between(-50000, 90000), *AxisScale::Between(-200, 40)},
+        ChartView{*AxisScale::Between(10, 10.5), *AxisScale::Between(-200, 200)},  // between two points
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view ? view->x.Low() : -1.0);
+        chart.chart.SetView(view);
+        const auto before = chart.red->Points().ReadsSoFar().points;
+        const QImage read = chart.Grab();
+        const auto readAnew = chart.red->Points().ReadsSoFar().points - before;
+        chart.chart.SetTitle(chart.chart.Title());  // the same picture drawn again
+        const QImage kept = chart.Grab();
+        EXPECT_EQ(chart.red->Points().ReadsSoFar().points - before, readAnew) << "drawn from the kept lines";
+        EXPECT_EQ(read, kept);
+        EXPECT_GT(CountPixels(read, Qt::red), 0);
+        SavePicture(read, "read-anew-" + std::to_string(view ? view->x.Low() : -1.0));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -15,6 +16,8 @@
 
 #include "core/PlotCommands.h"
 #include "core/PointStore.h"
+#include "ui/chart/AxisScale.h"
+#include "ui/chart/ChartView.h"
 #include "ui/chart/PointTree.h"
 #include "ui/chart/TChart.h"
 #include "ui/chart/TFastLineSeries.h"
@@ -26,12 +29,14 @@ namespace {
 thread_local long allocationsLeft = -1;
 thread_local bool failingOn = false;
 thread_local long allocationsMade = 0;
+thread_local long allocationsFailed = 0;
 
 }  // namespace
 
 void* operator new(std::size_t size) {
     if (allocationsLeft == 0) {
         if (!failingOn) allocationsLeft = -1;
+        ++allocationsFailed;
         throw std::bad_alloc();
     }
     if (allocationsLeft > 0) --allocationsLeft;
@@ -285,6 +290,37 @@ TEST(FailingAllocation, AddXYThatFailsLeavesTheSeriesAsItWas) {
             }
         }
     EXPECT_GT(failures, 0);
+}
+
+// A picture of lines read anew from many points, with each allocation of
+// its drawing in turn failing (those of this thread: on few cores it reads
+// a line and draws the backdrop while another marks the lines): the next
+// picture is the one a chart that never failed draws.
+TEST(FailingAllocation, PictureAfterADrawingThatRanOutIsTheFreshOne) {
+    Chart chart, fresh;
+    for (int i = 0; i <= 150000; ++i)
+        for (Chart* each : {&chart, &fresh}) {
+            each->red->AddXY(i, 100 * std::sin(i * 1e-3) + i % 7, "", core::NoPointColor);
+            each->green->AddXY(i, 50 * std::cos(i * 3e-4) - i % 5, "", core::NoPointColor);
+        }
+    const auto y = *chart::AxisScale::Between(-120, 120);
+    const chart::ChartView zoomed{*chart::AxisScale::Between(20000, 120000), y};
+    const chart::ChartView other{*chart::AxisScale::Between(30000, 140000), y};  // reads all anew
+    fresh.chart.SetView(other);
+    const QImage expected = fresh.Grab();
+    int drawingsFailed = 0;
+    QObject::connect(&chart.chart, &TChart::DrawingRanOutOfMemory, [&] { ++drawingsFailed; });
+    // Until the allocation to fail is one the picture no longer reaches.
+    for (long n = 0;; ++n) {
+        ASSERT_LT(n, 100000);
+        chart.chart.SetView(zoomed);
+        const long failedBefore = allocationsFailed;
+        FailsAt(n, Failure::Once, [&] { chart.Grab(); });
+        if (allocationsFailed == failedBefore) break;
+        chart.chart.SetView(other);
+        ASSERT_EQ(chart.Grab(), expected) << "allocation " << n;
+    }
+    EXPECT_GT(drawingsFailed, 0);
 }
 
 // Deleting points, anywhere, down to none: the series holds the others, its

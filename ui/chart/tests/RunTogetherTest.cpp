@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "ui/chart/RunTogether.h"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -44,5 +49,18 @@ TEST(RunTogether, RunsEveryTaskOnceOnAtMostTheThreadsAskedAndPassesOnAFailureOnc
         EXPECT_NO_THROW(chart::RunTogether({}, threads));
     }
 }
+
+#ifdef __linux__
+// As many threads as the cores this process may run on, also when kept to
+// fewer than the machine has: the chart then shares out its tasks otherwise.
+TEST(RunTogether, HasAThreadForEachCoreThisProcessMayRunOn) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(chart::ThreadsToRunTogether(), static_cast<std::size_t>(CPU_COUNT(&allowed)));
+    if (const char* kept = std::getenv("ASL_TEST_CPUS")) {
+        EXPECT_LE(CPU_COUNT(&allowed), std::atoi(kept));
+    }
+}
+#endif
 
 }  // namespace
