@@ -85,8 +85,9 @@ void RunTogether(std::span<const std::function<void()>> tasks, std::size_t threa
         shared->Run(i);
         ++ranHere;
     }
-    // Where a core is to spare for this thread, it may look a while.
-    WaitFor(shared->done, static_cast<int>(tasks.size() - ranHere), threads < ThreadsToRunTogether());
+    // With no more threads than cores, this one has a core of its own to
+    // look a while on.
+    WaitFor(shared->done, static_cast<int>(tasks.size() - ranHere), threads <= ThreadsToRunTogether());
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
