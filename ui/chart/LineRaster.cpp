@@ -118,7 +118,7 @@ void LineRaster::End(QImage& image, std::size_t bands) {
 
 void LineRaster::Band::Begin(const QRect& pixels) {
     // Marks of a picture never written (memory ran out on the way) go first.
-    ClearMarks();
+    ClearColumns(0, tops_.size());
     clip_ = pixels;
     const auto cells =
         static_cast<std::size_t>(std::max(0, clip_.width())) * static_cast<std::size_t>(std::max(0, clip_.height()));
@@ -131,9 +131,9 @@ void LineRaster::Band::Begin(const QRect& pixels) {
     }
 }
 
-void LineRaster::Band::ClearMarks() {
+void LineRaster::Band::ClearColumns(std::size_t from, std::size_t to) {
     const auto height = static_cast<std::size_t>(std::max(0, clip_.height()));
-    for (std::size_t c = 0; c < tops_.size(); ++c) {
+    for (std::size_t c = from; c < to; ++c) {
         if (tops_[c] <= bottoms_[c])
             std::memset(&mask_[c * height + static_cast<std::size_t>(tops_[c])],
                         0,
@@ -309,16 +309,7 @@ void LineRaster::Band::Write(uchar* bits, qsizetype stride, const std::vector<QR
             // Without a branch: which cells are marked follows no pattern.
             for (int c = from; c < to; ++c, cell += height) line[c] = *cell != 0 ? colors[*cell] : line[c];
         }
-        for (int c = from; c < to; ++c) {
-            int& columnTop = tops_[static_cast<std::size_t>(c)];
-            int& columnBottom = bottoms_[static_cast<std::size_t>(c)];
-            if (columnTop <= columnBottom)
-                std::memset(&mask_[static_cast<std::size_t>(c) * height + static_cast<std::size_t>(columnTop)],
-                            0,
-                            static_cast<std::size_t>(columnBottom - columnTop + 1));
-            columnTop = clip_.height();
-            columnBottom = -1;
-        }
+        ClearColumns(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     }
 }
 

@@ -67,7 +67,8 @@ private:
         void Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors);
 
     private:
-        void ClearMarks();
+        // Clears the marks of columns [from, to) of clip_.
+        void ClearColumns(std::size_t from, std::size_t to);
         void MarkDot(const QPointF& at);
         void MarkSegment(double x0, double y0, double x1, double y1);
         // Rows [top, bottom] of one column, widened by the pen.

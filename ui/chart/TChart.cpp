@@ -5,13 +5,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <latch>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "ui/chart/ChartLayout.h"
@@ -302,9 +302,10 @@ void TChart::Draw() {
     for (const TFastLineSeries* series : series_)
         suits = suits && chart::LineRaster::Suits(frame_, series->SeriesColor(), chart::colors::LineWidth);
     if (suits) raster_.Begin(frame_, clip);
-    // Takes the lines not read yet and, for dense ones, marks them in the
+    // Whether the lines, once all taken, went to the raster.
+    std::optional<bool> rastered;
+    // Takes the lines not read yet and, for dense ones, adds them to the
     // raster: that touches no pixel of the picture.
-    bool rastered = false;
     const auto takeLines = [&] {
         qsizetype points = 0;
         for (std::size_t i = 0; i < series_.size(); ++i) {
@@ -314,11 +315,10 @@ void TChart::Draw() {
         // A painter draws a few lines faster than the raster passes over the
         // plot; dense lines are the raster's.
         rastered = suits && points >= 2 * layout.plot.width();
-        if (!rastered) return;
-        for (std::size_t i = 0; i < series_.size(); ++i)
-            raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);
+        if (*rastered)
+            for (std::size_t i = 0; i < series_.size(); ++i)
+                raster_.Add(*lines[i], series_[i]->SeriesColor().rgba(), chart::colors::LineWidth);
     };
-    bool taken = false;
     std::vector<std::size_t> reading;
     if (layout.plotFits)
         for (std::size_t i = 0; i < series_.size(); ++i)
@@ -334,44 +334,37 @@ void TChart::Draw() {
         // all while the backdrop is drawn.
         const std::size_t threads = chart::ThreadsToRunTogether();
         const std::size_t each = std::max<std::size_t>(1, threads / reading.size());
-        const bool backdropAlone = reading.size() < threads;
+        const std::size_t firstHere = reading.size() < threads ? 0 : 1;  // lines read before the backdrop
+        const bool marksAhead = firstHere == 1 && reading.size() > 1;
         std::latch unread(static_cast<std::ptrdiff_t>(reading.size()));
-        std::atomic<bool> failed = false;
-        const auto read = [&, each](std::size_t i) {
-            try {
-                lines[i] = &series_[i]->Line(layout.mapping, each);
-            } catch (...) {
-                failed = true;
-                unread.count_down();
-                throw;
+        const auto read = [&, each, marksAhead](std::size_t k) {
+            {
+                // Counted also when the reading fails, so that no one waits for ever.
+                struct CountDown {
+                    std::latch& latch;
+                    ~CountDown() { latch.count_down(); }
+                } done{unread};
+                lines[reading[k]] = &series_[reading[k]]->Line(layout.mapping, each);
             }
-            unread.count_down();
+            if (!marksAhead || k + 1 != reading.size()) return;
+            // The lines before were taken first: each is being read or done.
+            unread.wait();
+            const auto failed = [&](std::size_t i) { return lines[i] == nullptr; };
+            if (std::any_of(reading.begin(), reading.end(), failed)) return;
+            takeLines();
+            if (*rastered) raster_.Mark();
         };
         std::vector<std::function<void()>> tasks;
-        if (backdropAlone)
-            tasks.emplace_back([&] { DrawBackdrop(look, layout, clip); });
-        else
-            tasks.emplace_back([&] {
-                read(reading.front());
-                DrawBackdrop(look, layout, clip);
-            });
-        for (std::size_t k = backdropAlone ? 0 : 1; k < reading.size(); ++k)
-            tasks.emplace_back([&, k] { read(reading[k]); });
-        if (!backdropAlone && reading.size() > 1)
-            tasks.back() = [&, last = reading.back()] {
-                read(last);
-                // The lines before were taken first: each is being read or done.
-                unread.wait();
-                if (failed) return;
-                takeLines();
-                taken = true;
-                if (rastered) raster_.Mark();
-            };
+        tasks.emplace_back([&, firstHere] {
+            for (std::size_t k = 0; k < firstHere; ++k) read(k);
+            DrawBackdrop(look, layout, clip);
+        });
+        for (std::size_t k = firstHere; k < reading.size(); ++k) tasks.emplace_back([&, k] { read(k); });
         chart::RunTogether(tasks, std::min(tasks.size(), threads));
     }
     if (!layout.plotFits) return;
-    if (!taken) takeLines();
-    if (rastered) {
+    if (!rastered) takeLines();
+    if (*rastered) {
         raster_.End(frame_);
         return;
     }
