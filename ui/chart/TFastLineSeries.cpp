@@ -101,6 +101,8 @@ const chart::Polylines& TFastLineSeries::Line(const chart::PixelMapping& mapping
     if (!lineKept_) reduced_.reset();
     const bool kept = reduced_ && reduced_->Mapping() == mapping;
     if (kept && lineCurrent_) return line_;
+    // Until line_ is made anew: memory may run out on the way.
+    lineCurrent_ = false;
     bool current = false;
     if (kept && reduced_->Covered() + inserted_.count == points_.Size())
         current = reduced_->Update(points_, inserted_.lowX, inserted_.highX, inserted_.count);

@@ -306,6 +306,8 @@ TEST(FailingAllocation, PictureAfterADrawingThatRanOutIsTheFreshOne) {
     const auto y = *chart::AxisScale::Between(-120, 120);
     const chart::ChartView zoomed{*chart::AxisScale::Between(20000, 120000), y};
     const chart::ChartView other{*chart::AxisScale::Between(30000, 140000), y};  // reads all anew
+    fresh.chart.SetView(zoomed);
+    const QImage expectedZoomed = fresh.Grab();
     fresh.chart.SetView(other);
     const QImage expected = fresh.Grab();
     int drawingsFailed = 0;
@@ -317,6 +319,7 @@ TEST(FailingAllocation, PictureAfterADrawingThatRanOutIsTheFreshOne) {
         const long failedBefore = allocationsFailed;
         FailsAt(n, Failure::Once, [&] { chart.Grab(); });
         if (allocationsFailed == failedBefore) break;
+        ASSERT_EQ(chart.Grab(), expectedZoomed) << "allocation " << n << ", the same view again";
         chart.chart.SetView(other);
         ASSERT_EQ(chart.Grab(), expected) << "allocation " << n;
     }
