@@ -274,9 +274,9 @@ std::unique_ptr<PointTree::Node> PointTree::TakeInner() {
 }
 
 std::unique_ptr<PointTree::Node> PointTree::NewInner() {
-    auto node = std::make_unique<Node>();
-    node->leaf = false;
+    auto node = std::make_unique<Node>(Node::Inner{});
     node->children.reserve(Fanout + 1);
+    node->leafSummaries.reserve(Fanout + 1);
     return node;
 }
 
@@ -647,7 +647,7 @@ void PointTree::RefreshBlock(const Node& leaf, std::size_t block) const {
     PointSummary summary;
     for (std::size_t i = begin; i < end; ++i) summary.Add(leaf.points[i], i - begin);
     reads_.Add({end - begin, 0});
-    leaf.blocks[block] = BlockSummary::Of(summary);
+    leaf.tables.blocks[block] = BlockSummary::Of(summary);
 }
 
 namespace {
@@ -668,13 +668,13 @@ void PointTree::RefreshBlockExtremes(const Node& leaf) {
     };
     for (std::size_t block = 0; block < blocks; ++block)
         for (const bool lowest : {true, false}) {
-            auto& before = lowest ? leaf.before.lowest : leaf.before.highest;
+            auto& before = lowest ? leaf.tables.before.lowest : leaf.tables.before.highest;
             const std::size_t own = BlockExtreme(leaf, block, lowest);
             before[block + 1] = block == 0 ? static_cast<LeafOffset>(own) : earliest(before[block], own, lowest);
         }
     for (std::size_t block = blocks; block-- > 0;)
         for (const bool lowest : {true, false}) {
-            auto& from = lowest ? leaf.from.lowest : leaf.from.highest;
+            auto& from = lowest ? leaf.tables.from.lowest : leaf.tables.from.highest;
             const std::size_t own = BlockExtreme(leaf, block, lowest);
             from[block] = block + 1 == blocks ? static_cast<LeafOffset>(own) : earliest(own, from[block + 1], lowest);
         }
@@ -721,9 +721,9 @@ void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t
             if (highest != nullptr) offer(high, highest, false);
         };
         if (firstWhole == 0)
-            whole(leaf.before.lowest[endWhole], leaf.before.highest[endWhole]);
+            whole(leaf.tables.before.lowest[endWhole], leaf.tables.before.highest[endWhole]);
         else if (endWhole == blocks)
-            whole(leaf.from.lowest[firstWhole], leaf.from.highest[firstWhole]);
+            whole(leaf.tables.from.lowest[firstWhole], leaf.tables.from.highest[firstWhole]);
         else
             for (std::size_t block = firstWhole; block < endWhole; ++block)
                 whole(BlockExtreme(leaf, block, true), BlockExtreme(leaf, block, false));
@@ -743,32 +743,30 @@ void PointTree::Refresh(const Node& node) const {
         reads_.Add({0, blocks});
         for (std::size_t block = 0; block < blocks; ++block) summary.Append(Expand(node, block), block * SubBlock);
         RefreshBlockExtremes(node);
-        node.leafSummary.offsets = Compact<LeafOffset>::Of(summary);
+        node.tables.summary.offsets = Compact<LeafOffset>::Of(summary);
         const PointSummary::Piece& head = summary.head;
-        node.leafSummary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
+        node.tables.summary.head = {head.first.point, head.lowest.point, head.highest.point, head.last.point};
     } else {
         std::size_t start = 0;
         reads_.Add({0, node.children.size()});
+        // In the room set aside: refreshing allocates nothing.
+        node.leafSummaries.clear();
         for (const Child& child : node.children) {
             Refresh(*child.node);
-            if (child.node->leaf)
-                summary.Append(SummaryOf(*child.node), start);
-            else
-                summary.Append(*child.node->summary, start);
+            if (child.node->leaf) node.leafSummaries.push_back(child.node->tables.summary);
+            summary.Append(SummaryOf(*child.node), start);
             start += child.count;
         }
-        if (node.summary)
-            *node.summary = summary;
-        else
-            node.summary = std::make_unique<PointSummary>(summary);
+        node.summary = summary;
     }
     node.dirty = false;
 }
 
 std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
-        std::size_t bytes = sizeof(Node) + (node.summary ? sizeof(PointSummary) : 0) +
-                            node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
+        std::size_t bytes = sizeof(Node) + node.points.capacity() * sizeof(Point) +
+                            node.children.capacity() * sizeof(Child) +
+                            node.leafSummaries.capacity() * sizeof(LeafSummary);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
                      node.extras->colors.capacity() * sizeof(core::TColor);
@@ -778,8 +776,9 @@ std::size_t PointTree::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    const std::size_t spares = spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
-                               spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
+    const std::size_t spares =
+        spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
+        spareInner_.size() * (sizeof(Node) + (Fanout + 1) * (sizeof(Child) + sizeof(LeafSummary)));
     return sizeof(PointTree) + spares + (root_ ? held(held, *root_) : 0);
 }
 

@@ -221,26 +221,40 @@ private:
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Child;
+    // The offsets of the lowest and highest point (the earliest of equal
+    // ones) of a leaf's first k blocks, or of its blocks from k on.
+    struct BlockExtremes {
+        std::array<LeafOffset, LeafCapacity / SubBlock + 1> lowest{}, highest{};
+    };
+    // What only a leaf keeps beside its points.
+    struct LeafTables {
+        LeafSummary summary{};
+        std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
+        BlockExtremes before{}, from{};
+    };
     struct Node {
+        struct Inner {};
+        Node() {}  // a leaf
+        explicit Node(Inner) : leaf(false), summary{} {}
+
         bool leaf = true;
         mutable bool dirty = true;
         mutable SmallCount cleanBlocks = 0;  // leading block summaries that are up to date
         mutable SmallCount pending = 0;      // points at the end of `points` still to be merged in
         // What an insertion reads of a leaf comes first, in few cache lines.
         std::size_t count = 0;
-        double lastX = 0.0;                             // X of its last point
-        mutable std::vector<Point> points;              // leaves; merged with the pending on first read
-        std::unique_ptr<Extras> extras;                 // leaves
-        std::vector<Child> children;                    // inner nodes
-        mutable std::unique_ptr<PointSummary> summary;  // inner nodes
-        mutable LeafSummary leafSummary{};              // leaves
-        mutable std::array<BlockSummary, LeafCapacity / SubBlock> blocks{};
-        // The offsets of the lowest and highest point (the earliest of equal
-        // ones) of the first k blocks, and of the blocks from k on.
-        struct BlockExtremes {
-            std::array<LeafOffset, LeafCapacity / SubBlock + 1> lowest{}, highest{};
+        double lastX = 0.0;                 // X of its last point
+        mutable std::vector<Point> points;  // leaves; merged with the pending on first read
+        std::unique_ptr<Extras> extras;     // leaves
+        std::vector<Child> children;        // inner nodes
+        // Inner nodes over leaves: the leaves' summaries as of the last
+        // refresh, side by side, as drawing takes most leaves whole.
+        mutable std::vector<LeafSummary> leafSummaries;
+        // Right after the above, so that a walk finds it in the next lines.
+        union {
+            mutable LeafTables tables{};   // leaves
+            mutable PointSummary summary;  // inner nodes
         };
-        mutable BlockExtremes before{}, from{};
 
         // Keeps at most the first `atMost` block summaries as up to date.
         void KeepCleanBlocks(std::size_t atMost) const {
@@ -304,28 +318,28 @@ private:
     static void Settle(const Node& leaf, std::size_t room = 0);
     static PointSummary Expand(const Node& leaf, std::size_t block) {
         const std::size_t begin = block * SubBlock;
-        return leaf.blocks[block].Expand(std::min(SubBlock, leaf.points.size() - begin),
-                                         [&](std::size_t, std::size_t offset) { return leaf.points[begin + offset]; });
+        return leaf.tables.blocks[block].Expand(
+            std::min(SubBlock, leaf.points.size() - begin),
+            [&](std::size_t, std::size_t offset) { return leaf.points[begin + offset]; });
     }
     static PointSummary SummaryOf(const Node& node) {
-        if (!node.leaf) return *node.summary;
-        const LeafSummary& summary = node.leafSummary;
-        return summary.offsets.Expand(node.points.size(), [&](std::size_t slot, std::size_t offset) {
-            return slot < summary.head.size() ? summary.head[slot] : node.points[offset];
+        return node.leaf ? SummaryOf(node, node.tables.summary, node.points.size()) : node.summary;
+    }
+    // A leaf's of `count` points from `summary`, its own or its parent's
+    // copy: from the copy, the leaf is read only after a break.
+    static PointSummary SummaryOf(const Node& leaf, const LeafSummary& summary, std::size_t count) {
+        return summary.offsets.Expand(count, [&](std::size_t slot, std::size_t offset) {
+            return slot < summary.head.size() ? summary.head[slot] : leaf.points[offset];
         });
     }
     // The offset in the leaf of a block's lowest (or highest) point, as its
     // summary names it.
     static std::size_t BlockExtreme(const Node& leaf, std::size_t block, bool lowest) {
-        return block * SubBlock + leaf.blocks[block].at[lowest ? 1 : 2];
+        return block * SubBlock + leaf.tables.blocks[block].at[lowest ? 1 : 2];
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
-    // What a walk reads of a node first: its kind, its count and a leaf's
-    // summary, in the first three cache lines.
-    static void Prefetch(const Node& node) {
-        const char* begin = reinterpret_cast<const char*>(&node);
-        for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(begin + 64 * line);
-    }
+    // What a walk reads of an inner node first: its kind, its count and its summary.
+    static void PrefetchInner(const Node& node) { Prefetch(&node, &node.summary + 1); }
     // The bytes [begin, end), asked for from memory.
     static void Prefetch(const void* begin, const void* end) {
         const char* const last = static_cast<const char*>(end) - 1;
@@ -334,12 +348,12 @@ private:
     }
     // What finding extremes in a leaf handed over whole reads besides its
     // points: its block summaries and the tables of its blocks' extremes.
-    static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf.blocks, &leaf + 1); }
+    static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf.tables.blocks, &leaf.tables + 1); }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
     static void Prefetch(const Node& leaf, std::size_t block) {
         const Point* begin = leaf.points.data() + block * SubBlock;
-        for (const BlockOffset at : leaf.blocks[block].at) __builtin_prefetch(begin + at);
+        for (const BlockOffset at : leaf.tables.blocks[block].at) __builtin_prefetch(begin + at);
     }
 
     // What walks have read, counted by each walk on its own and added when it
@@ -369,10 +383,21 @@ private:
     void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
         ++reads.summaries;
         if (!node.leaf) {
-            if (whole(*node.summary, start) == Offer::Taken) return;
+            if (whole(node.summary, start) == Offer::Taken) return;
+            if (!node.leafSummaries.empty()) {
+                // Only the leaves not taken whole are read.
+                for (std::size_t c = 0; c < node.children.size(); ++c) {
+                    const Child& child = node.children[c];
+                    ++reads.summaries;
+                    const Offer offer = whole(SummaryOf(*child.node, node.leafSummaries[c], child.count), start);
+                    if (offer != Offer::Taken) WalkLeaf(*child.node, start, offer, whole, each, reads);
+                    start += child.count;
+                }
+                return;
+            }
             // The children lie apart in memory: asked for together, they
             // come in about the time of one.
-            for (const Child& child : node.children) Prefetch(*child.node);
+            for (const Child& child : node.children) PrefetchInner(*child.node);
             for (const Child& child : node.children) {
                 WalkNode(*child.node, start, whole, each, reads);
                 start += child.count;
@@ -380,7 +405,12 @@ private:
             return;
         }
         const Offer offer = whole(SummaryOf(node), start);
-        if (offer == Offer::Taken) return;
+        if (offer != Offer::Taken) WalkLeaf(node, start, offer, whole, each, reads);
+    }
+
+    // The points of a leaf whose summary `whole` answered with `offer`.
+    template <typename Whole, typename Each>
+    void WalkLeaf(const Node& node, std::size_t start, Offer offer, Whole& whole, Each& each, Reads& reads) const {
         if (offer == Offer::AsPoints) {
             PrefetchExtremes(node);
             // What finding a column edge among them reads, at most: its
