@@ -276,7 +276,6 @@ std::unique_ptr<PointTree::Node> PointTree::TakeInner() {
 std::unique_ptr<PointTree::Node> PointTree::NewInner() {
     auto node = std::make_unique<Node>(Node::Inner{});
     node->children.reserve(Fanout + 1);
-    node->leafSummaries.reserve(Fanout + 1);
     return node;
 }
 
@@ -749,11 +748,9 @@ void PointTree::Refresh(const Node& node) const {
     } else {
         std::size_t start = 0;
         reads_.Add({0, node.children.size()});
-        // In the room set aside: refreshing allocates nothing.
-        node.leafSummaries.clear();
         for (const Child& child : node.children) {
             Refresh(*child.node);
-            if (child.node->leaf) node.leafSummaries.push_back(child.node->tables.summary);
+            if (child.leaf) child.summary = child.node->tables.summary;
             summary.Append(SummaryOf(*child.node), start);
             start += child.count;
         }
@@ -765,8 +762,7 @@ void PointTree::Refresh(const Node& node) const {
 std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
         std::size_t bytes = sizeof(Node) + node.points.capacity() * sizeof(Point) +
-                            node.children.capacity() * sizeof(Child) +
-                            node.leafSummaries.capacity() * sizeof(LeafSummary);
+                            node.children.capacity() * sizeof(Child);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
                      node.extras->colors.capacity() * sizeof(core::TColor);
@@ -778,7 +774,7 @@ std::size_t PointTree::BytesHeld() const {
     };
     const std::size_t spares =
         spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
-        spareInner_.size() * (sizeof(Node) + (Fanout + 1) * (sizeof(Child) + sizeof(LeafSummary)));
+        spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
     return sizeof(PointTree) + spares + (root_ ? held(held, *root_) : 0);
 }
 

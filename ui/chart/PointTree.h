@@ -247,9 +247,6 @@ private:
         mutable std::vector<Point> points;  // leaves; merged with the pending on first read
         std::unique_ptr<Extras> extras;     // leaves
         std::vector<Child> children;        // inner nodes
-        // Inner nodes over leaves: the leaves' summaries as of the last
-        // refresh, side by side, as drawing takes most leaves whole.
-        mutable std::vector<LeafSummary> leafSummaries;
         // Right after the above, so that a walk finds it in the next lines.
         union {
             mutable LeafTables tables{};   // leaves
@@ -269,13 +266,16 @@ private:
     static_assert(MaxPending < LeafCapacity, "pending points wait in a leaf's room");
     // A child as its parent sees it: its count and last X kept beside its
     // pointer, so that the way down reads one array per level instead of a
-    // cache line of every child, which lie apart in memory.
+    // cache line of every child, which lie apart in memory. Likewise a
+    // leaf's summary, as drawing takes most leaves whole.
     struct Child {
         std::unique_ptr<Node> node;
         std::size_t count = 0;
         double lastX = 0.0;
+        bool leaf;
+        mutable LeafSummary summary{};  // a leaf's, as of its parent's last refresh
 
-        explicit Child(std::unique_ptr<Node> child) : node(std::move(child)) { Sync(); }
+        explicit Child(std::unique_ptr<Node> child) : node(std::move(child)), leaf(node->leaf) { Sync(); }
         void Sync() {
             count = node->count;
             lastX = node->lastX;
@@ -384,12 +384,11 @@ private:
         ++reads.summaries;
         if (!node.leaf) {
             if (whole(node.summary, start) == Offer::Taken) return;
-            if (!node.leafSummaries.empty()) {
+            if (node.children.front().leaf) {
                 // Only the leaves not taken whole are read.
-                for (std::size_t c = 0; c < node.children.size(); ++c) {
-                    const Child& child = node.children[c];
+                for (const Child& child : node.children) {
                     ++reads.summaries;
-                    const Offer offer = whole(SummaryOf(*child.node, node.leafSummaries[c], child.count), start);
+                    const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
                     if (offer != Offer::Taken) WalkLeaf(*child.node, start, offer, whole, each, reads);
                     start += child.count;
                 }
