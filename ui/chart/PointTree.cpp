@@ -761,8 +761,8 @@ void PointTree::Refresh(const Node& node) const {
 
 std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
-        std::size_t bytes = sizeof(Node) + node.points.capacity() * sizeof(Point) +
-                            node.children.capacity() * sizeof(Child);
+        std::size_t bytes =
+            sizeof(Node) + node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
                      node.extras->colors.capacity() * sizeof(core::TColor);
@@ -772,9 +772,8 @@ std::size_t PointTree::BytesHeld() const {
         for (const Child& child : node.children) bytes += self(self, *child.node);
         return bytes;
     };
-    const std::size_t spares =
-        spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
-        spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
+    const std::size_t spares = spareInner_.capacity() * sizeof(std::unique_ptr<Node>) +
+                               spareInner_.size() * (sizeof(Node) + (Fanout + 1) * sizeof(Child));
     return sizeof(PointTree) + spares + (root_ ? held(held, *root_) : 0);
 }
 
