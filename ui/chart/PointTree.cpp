@@ -681,43 +681,41 @@ void PointTree::RefreshBlockExtremes(const Node& leaf) {
 
 void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t* lowest, std::size_t* highest) const {
     const Node& leaf = *leaf_;
-    std::size_t read = 0;
-    // Candidates come in the order of the points.
-    const auto offer = [&](std::size_t candidate, std::size_t* kept, bool low) {
-        ++read;
-        if (Beats(leaf.points[candidate].y, leaf.points[*kept].y, low)) *kept = candidate;
-    };
-    // A block's own extreme is that of a part of it that holds it; other
-    // parts are scanned.
-    const auto partOfBlock = [&](std::size_t begin, std::size_t end) {
-        const auto find = [&](std::size_t* kept, bool low) {
-            if (kept == nullptr) return;
-            const std::size_t own = BlockExtreme(leaf, begin / SubBlock, low);
-            if (own >= begin && own < end) {
-                offer(own, kept, low);
-                return;
-            }
-            for (std::size_t i = begin; i < end; ++i) offer(i, kept, low);
+    // Goes over where the extremes may lie, in the order of the points:
+    // single points, `point(candidate, kept, low)`, and runs of points,
+    // `run(begin, end, kept, low)`.
+    const auto visit = [&](const auto& point, const auto& run) {
+        // A block's own extreme is that of a part of it that holds it; other
+        // parts are scanned.
+        const auto partOfBlock = [&](std::size_t begin, std::size_t end) {
+            const auto find = [&](std::size_t* kept, bool low) {
+                if (kept == nullptr) return;
+                const std::size_t own = BlockExtreme(leaf, begin / SubBlock, low);
+                if (own >= begin && own < end)
+                    point(own, kept, low);
+                else
+                    run(begin, end, kept, low);
+            };
+            find(lowest, true);
+            find(highest, false);
         };
-        find(lowest, true);
-        find(highest, false);
-    };
-    const std::size_t blocks = BlockCount(leaf);
-    const std::size_t firstWhole = (from + SubBlock - 1) / SubBlock;
-    const std::size_t endWhole = to == leaf.points.size() ? blocks : to / SubBlock;
-    if (firstWhole >= endWhole) {
-        for (std::size_t begin = from; begin < to;) {
-            const std::size_t end = std::min(to, (begin / SubBlock + 1) * SubBlock);
-            partOfBlock(begin, end);
-            begin = end;
+        const std::size_t blocks = BlockCount(leaf);
+        const std::size_t firstWhole = (from + SubBlock - 1) / SubBlock;
+        const std::size_t endWhole = to == leaf.points.size() ? blocks : to / SubBlock;
+        if (firstWhole >= endWhole) {
+            for (std::size_t begin = from; begin < to;) {
+                const std::size_t end = std::min(to, (begin / SubBlock + 1) * SubBlock);
+                partOfBlock(begin, end);
+                begin = end;
+            }
+            return;
         }
-    } else {
         if (from < firstWhole * SubBlock) partOfBlock(from, firstWhole * SubBlock);
         // The whole blocks between: the leaf's first blocks, or its last,
         // or block by block.
         const auto whole = [&](std::size_t low, std::size_t high) {
-            if (lowest != nullptr) offer(low, lowest, true);
-            if (highest != nullptr) offer(high, highest, false);
+            if (lowest != nullptr) point(low, lowest, true);
+            if (highest != nullptr) point(high, highest, false);
         };
         if (firstWhole == 0)
             whole(leaf.tables.before.lowest[endWhole], leaf.tables.before.highest[endWhole]);
@@ -727,7 +725,29 @@ void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t
             for (std::size_t block = firstWhole; block < endWhole; ++block)
                 whole(BlockExtreme(leaf, block, true), BlockExtreme(leaf, block, false));
         if (endWhole * SubBlock < to) partOfBlock(endWhole * SubBlock, to);
-    }
+    };
+    const Point* const points = leaf.points.data();
+    // They lie anywhere in the leaf: asked for first, they come from memory together.
+    visit([&](std::size_t candidate, std::size_t*, bool) { __builtin_prefetch(points + candidate); },
+          [&](std::size_t begin, std::size_t end, std::size_t*, bool) { Prefetch(points + begin, points + end); });
+    std::size_t read = 0;
+    visit(
+        [&](std::size_t candidate, std::size_t* kept, bool low) {
+            ++read;
+            if (Beats(points[candidate].y, points[*kept].y, low)) *kept = candidate;
+        },
+        [&](std::size_t begin, std::size_t end, std::size_t* kept, bool low) {
+            // The value found so far stays in a register.
+            read += end - begin;
+            std::size_t at = *kept;
+            double value = points[at].y;
+            for (std::size_t i = begin; i < end; ++i)
+                if (Beats(points[i].y, value, low)) {
+                    value = points[i].y;
+                    at = i;
+                }
+            *kept = at;
+        });
     reads_->Add({read, 0});
 }
 
@@ -750,7 +770,10 @@ void PointTree::Refresh(const Node& node) const {
         reads_.Add({0, node.children.size()});
         for (const Child& child : node.children) {
             Refresh(*child.node);
-            if (child.leaf) child.summary = child.node->tables.summary;
+            if (child.leaf) {
+                child.summary = child.node->tables.summary;
+                child.points = child.node->points.data();
+            }
             summary.Append(SummaryOf(*child.node), start);
             start += child.count;
         }

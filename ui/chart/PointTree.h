@@ -273,7 +273,10 @@ private:
         std::size_t count = 0;
         double lastX = 0.0;
         bool leaf;
-        mutable LeafSummary summary{};  // a leaf's, as of its parent's last refresh
+        // A leaf's, as of its parent's last refresh: with them a walk asks for
+        // the leaf's points and for its tables at once, not one after the other.
+        mutable LeafSummary summary{};
+        mutable const Point* points = nullptr;
 
         explicit Child(std::unique_ptr<Node> child) : node(std::move(child)), leaf(node->leaf) { Sync(); }
         void Sync() {
@@ -340,6 +343,9 @@ private:
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
     // What a walk reads of an inner node first: its kind, its count and its summary.
     static void PrefetchInner(const Node& node) { Prefetch(&node, &node.summary + 1); }
+    static void PrefetchChildren(const Node& node) {
+        Prefetch(node.children.data(), node.children.data() + node.children.size());
+    }
     // The bytes [begin, end), asked for from memory.
     static void Prefetch(const void* begin, const void* end) {
         const char* const last = static_cast<const char*>(end) - 1;
@@ -348,7 +354,7 @@ private:
     }
     // What finding extremes in a leaf handed over whole reads besides its
     // points: its block summaries and the tables of its blocks' extremes.
-    static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf.tables.blocks, &leaf.tables + 1); }
+    static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf, &leaf.tables + 1); }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
     static void Prefetch(const Node& leaf, std::size_t block) {
@@ -389,7 +395,8 @@ private:
                 for (const Child& child : node.children) {
                     ++reads.summaries;
                     const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
-                    if (offer != Offer::Taken) WalkLeaf(*child.node, start, offer, whole, each, reads);
+                    if (offer != Offer::Taken)
+                        WalkLeaf(*child.node, {child.points, child.count}, start, offer, whole, each, reads);
                     start += child.count;
                 }
                 return;
@@ -397,26 +404,34 @@ private:
             // The children lie apart in memory: asked for together, they
             // come in about the time of one.
             for (const Child& child : node.children) PrefetchInner(*child.node);
-            for (const Child& child : node.children) {
-                WalkNode(*child.node, start, whole, each, reads);
-                start += child.count;
+            for (std::size_t c = 0; c < node.children.size(); ++c) {
+                // The next one's children, asked for while this one is walked.
+                if (c + 1 < node.children.size()) PrefetchChildren(*node.children[c + 1].node);
+                WalkNode(*node.children[c].node, start, whole, each, reads);
+                start += node.children[c].count;
             }
             return;
         }
         const Offer offer = whole(SummaryOf(node), start);
-        if (offer != Offer::Taken) WalkLeaf(node, start, offer, whole, each, reads);
+        if (offer != Offer::Taken) WalkLeaf(node, node.points, start, offer, whole, each, reads);
     }
 
     // The points of a leaf whose summary `whole` answered with `offer`.
     template <typename Whole, typename Each>
-    void WalkLeaf(const Node& node, std::size_t start, Offer offer, Whole& whole, Each& each, Reads& reads) const {
+    void WalkLeaf(const Node& node,
+                  std::span<const Point> points,
+                  std::size_t start,
+                  Offer offer,
+                  Whole& whole,
+                  Each& each,
+                  Reads& reads) const {
         if (offer == Offer::AsPoints) {
             PrefetchExtremes(node);
             // What finding a column edge among them reads, at most: its
             // extremes count as they are found.
-            reads.points += 2 * (std::bit_width(node.points.size()) + 4);
+            reads.points += 2 * (std::bit_width(points.size()) + 4);
             const LeafExtremes extremes(node, reads_);
-            each(std::span<const Point>(node.points), start, &extremes);
+            each(points, start, &extremes);
             return;
         }
         for (std::size_t block = 0; block < BlockCount(node); ++block) {

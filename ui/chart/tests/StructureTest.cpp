@@ -124,6 +124,28 @@ TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
     });
 }
 
+// A leaf's points handed over whole are those it holds now, also after
+// insertions have moved them to more room: its parent keeps where they lie.
+TEST_P(EveryPattern, EveryLeafAWalkHandsOverHoldsItsPointsNow) {
+    PointTree points;
+    std::size_t added = 0;
+    Fill(GetParam().pattern, 30'000, [&](double x, double y) {
+        points.Insert(x, y, "", core::NoPointColor);
+        if (++added % 997 != 0) return;
+        std::size_t handed = 0;
+        points.Walk([](const PointSummary&, std::size_t) { return PointTree::Offer::AsPoints; },
+                    [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes*) {
+                        for (std::size_t i = 0; i < run.size(); ++i) {
+                            const PointTree::Point held = points.At(start + i);
+                            ASSERT_TRUE(run[i].x == held.x && run[i].y == held.y)
+                                << "at " << start + i << " after " << added;
+                        }
+                        handed += run.size();
+                    });
+        ASSERT_EQ(handed, points.Size());
+    });
+}
+
 // Runs of a leaf of `n` points: from and to its ends, within one block and
 // across blocks in the middle; those that do not fit are left out.
 std::vector<std::pair<std::size_t, std::size_t>> RunsOfALeaf(std::size_t n) {
