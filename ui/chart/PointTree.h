@@ -393,10 +393,7 @@ private:
             if (node.children.front().leaf) {
                 // Only the leaves not taken whole are read.
                 for (const Child& child : node.children) {
-                    ++reads.summaries;
-                    const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
-                    if (offer != Offer::Taken)
-                        WalkLeaf(*child.node, {child.points, child.count}, start, offer, whole, each, reads);
+                    WalkLeafChild(child, start, whole, each, reads);
                     start += child.count;
                 }
                 return;
@@ -414,6 +411,14 @@ private:
         }
         const Offer offer = whole(SummaryOf(node), start);
         if (offer != Offer::Taken) WalkLeaf(node, node.points, start, offer, whole, each, reads);
+    }
+
+    // A leaf from its parent's copies of its summary and of where its points lie.
+    template <typename Whole, typename Each>
+    void WalkLeafChild(const Child& child, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
+        ++reads.summaries;
+        const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
+        if (offer != Offer::Taken) WalkLeaf(*child.node, {child.points, child.count}, start, offer, whole, each, reads);
     }
 
     // The points of a leaf whose summary `whole` answered with `offer`.
@@ -461,8 +466,14 @@ private:
             return;
         }
         if (!node.leaf) {
+            // Children out of range are passed by their counts here: each
+            // lies elsewhere in memory.
             for (const Child& child : node.children) {
-                WalkNodeRange(*child.node, start, begin, end, whole, each, reads);
+                if (start >= end) return;
+                if (child.leaf && begin <= start && start + child.count <= end)
+                    WalkLeafChild(child, start, whole, each, reads);
+                else if (start + child.count > begin)
+                    WalkNodeRange(*child.node, start, begin, end, whole, each, reads);
                 start += child.count;
             }
             return;

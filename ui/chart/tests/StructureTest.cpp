@@ -146,6 +146,44 @@ TEST_P(EveryPattern, EveryLeafAWalkHandsOverHoldsItsPointsNow) {
     });
 }
 
+// A walk of a range offers and hands over its points exactly, each once and
+// in order, where the range ends at, or one point either side of, the
+// ends of leaves, whether the leaves are taken whole or not.
+TEST_P(EveryPattern, AWalkOfARangeOffersExactlyItsPoints) {
+    PointTree points;
+    Fill(GetParam().pattern, 30'000, [&](double x, double y) { points.Insert(x, y, "", core::NoPointColor); });
+    std::vector<std::size_t> leafEnds;
+    points.Walk([](const PointSummary&, std::size_t) { return PointTree::Offer::AsPoints; },
+                [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes*) {
+                    leafEnds.push_back(start + run.size());
+                });
+    ASSERT_GE(leafEnds.size(), 4u);
+    for (const bool taken : {false, true})
+        for (const auto& [from, to] : {std::pair(leafEnds[0], leafEnds[1]),
+                                       std::pair(leafEnds[0], leafEnds[3]),
+                                       std::pair(leafEnds[2], leafEnds[3])})
+            for (const std::size_t begin : {from - 1, from, from + 1})
+                for (const std::size_t end : {to - 1, to, to + 1}) {
+                    std::size_t next = begin;
+                    points.WalkRange(
+                        begin,
+                        end,
+                        [&](const PointSummary& summary, std::size_t start) {
+                            EXPECT_EQ(start, next) << begin << " to " << end;
+                            if (!taken) return PointTree::Offer::AsPoints;
+                            next += summary.count;
+                            return PointTree::Offer::Taken;
+                        },
+                        [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes*) {
+                            EXPECT_EQ(start, next) << begin << " to " << end;
+                            for (std::size_t i = 0; i < run.size(); ++i)
+                                EXPECT_EQ(run[i].x, points.At(start + i).x) << start + i;
+                            next = start + run.size();
+                        });
+                    EXPECT_EQ(next, end) << begin << " to " << end << (taken ? ", taken whole" : "");
+                }
+}
+
 // Runs of a leaf of `n` points: from and to its ends, within one block and
 // across blocks in the middle; those that do not fit are left out.
 std::vector<std::pair<std::size_t, std::size_t>> RunsOfALeaf(std::size_t n) {
