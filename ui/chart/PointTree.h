@@ -343,6 +343,7 @@ private:
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
     // What a walk reads of an inner node first: its kind, its count and its summary.
     static void PrefetchInner(const Node& node) { Prefetch(&node, &node.summary + 1); }
+    // An inner node's array of its children.
     static void PrefetchChildren(const Node& node) {
         Prefetch(node.children.data(), node.children.data() + node.children.size());
     }
@@ -353,7 +354,8 @@ private:
         __builtin_prefetch(last);
     }
     // What finding extremes in a leaf handed over whole reads besides its
-    // points: its block summaries and the tables of its blocks' extremes.
+    // points: its first lines, its block summaries and the tables of its
+    // blocks' extremes.
     static void PrefetchExtremes(const Node& leaf) { Prefetch(&leaf, &leaf.tables + 1); }
     // The points a block's summary names, asked for from memory.
     static constexpr std::size_t PrefetchAhead = 2;
