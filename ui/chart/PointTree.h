@@ -343,10 +343,6 @@ private:
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
     // What a walk reads of an inner node first: its kind, its count and its summary.
     static void PrefetchInner(const Node& node) { Prefetch(&node, &node.summary + 1); }
-    // An inner node's array of its children.
-    static void PrefetchChildren(const Node& node) {
-        Prefetch(node.children.data(), node.children.data() + node.children.size());
-    }
     // The bytes [begin, end), asked for from memory.
     static void Prefetch(const void* begin, const void* end) {
         const char* const last = static_cast<const char*>(end) - 1;
@@ -403,11 +399,9 @@ private:
             // The children lie apart in memory: asked for together, they
             // come in about the time of one.
             for (const Child& child : node.children) PrefetchInner(*child.node);
-            for (std::size_t c = 0; c < node.children.size(); ++c) {
-                // The next one's children, asked for while this one is walked.
-                if (c + 1 < node.children.size()) PrefetchChildren(*node.children[c + 1].node);
-                WalkNode(*node.children[c].node, start, whole, each, reads);
-                start += node.children[c].count;
+            for (const Child& child : node.children) {
+                WalkNode(*child.node, start, whole, each, reads);
+                start += child.count;
             }
             return;
         }
