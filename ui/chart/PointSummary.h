@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 namespace chart {
 
@@ -12,6 +13,20 @@ struct ChartPoint {
 
     static bool Placeable(const ChartPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 };
+
+// The earliest point of run[from, to) whose Y beats, as `beats` compares,
+// that of `kept` and every one before it, in `kept`. The value found so far
+// stays in a register: read back through the index, each point would wait
+// for the one before.
+template <typename Beats>
+void FindExtreme(std::span<const ChartPoint> run, std::size_t from, std::size_t to, std::size_t& kept, Beats beats) {
+    double value = run[kept].y;
+    for (std::size_t i = from; i < to; ++i)
+        if (beats(run[i].y, value)) {
+            value = run[i].y;
+            kept = i;
+        }
+}
 
 // What drawing needs to know of a run of consecutive points without looking
 // at each one. A point with a non-finite value breaks the line, so a run is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -737,16 +738,11 @@ void PointTree::LeafExtremes::Find(std::size_t from, std::size_t to, std::size_t
             if (Beats(points[candidate].y, points[*kept].y, low)) *kept = candidate;
         },
         [&](std::size_t begin, std::size_t end, std::size_t* kept, bool low) {
-            // The value found so far stays in a register.
             read += end - begin;
-            std::size_t at = *kept;
-            double value = points[at].y;
-            for (std::size_t i = begin; i < end; ++i)
-                if (Beats(points[i].y, value, low)) {
-                    value = points[i].y;
-                    at = i;
-                }
-            *kept = at;
+            if (low)
+                FindExtreme(leaf.points, begin, end, *kept, std::less<>{});
+            else
+                FindExtreme(leaf.points, begin, end, *kept, std::greater<>{});
         });
     reads_->Add({read, 0});
 }

@@ -112,21 +112,6 @@ private:
 // Truncation of a positive number: the floor, without a library call.
 std::int64_t ColumnOf(const Mapper& mapper, double x) { return static_cast<std::int64_t>(mapper.X(x) + PixelLimit); }
 
-// The earliest point of run[from, to) whose Y beats, as `beats` compares,
-// that of `kept` and every one before it, in `kept`. The value found so far
-// stays in a register: read back through the index, each point would wait
-// for the one before.
-template <typename Beats>
-void FindExtreme(
-    std::span<const PointTree::Point> run, std::size_t from, std::size_t to, std::size_t& kept, Beats beats) {
-    double value = run[kept].y;
-    for (std::size_t i = from; i < to; ++i)
-        if (beats(run[i].y, value)) {
-            value = run[i].y;
-            kept = i;
-        }
-}
-
 // The earliest lowest and highest of run[first, to), the ones asked for,
 // set to `first`; from the leaf's block extremes when `run` is a leaf's
 // points.
