@@ -18,6 +18,28 @@ std::int64_t Floor(double value) {
     return truncated - (value < static_cast<double>(truncated) ? 1 : 0);
 }
 
+// Writes `count` cells of a column of the mask down a column of the image,
+// `step` pixels from one row to the next. A line marks long runs: eight
+// cells of one line, or of none, are written without looking at each.
+void WriteCells(const std::uint8_t* cell, QRgb* pixel, int count, qsizetype step, const std::vector<QRgb>& colors) {
+    constexpr int Group = static_cast<int>(sizeof(std::uint64_t));
+    constexpr std::uint64_t EveryByte = 0x0101010101010101u;
+    for (; count >= Group; count -= Group, cell += Group, pixel += Group * step) {
+        std::uint64_t group = 0;
+        std::memcpy(&group, cell, sizeof group);
+        if (group == 0) continue;
+        if (group == *cell * EveryByte) {
+            const QRgb color = colors[*cell];
+            for (int k = 0; k < Group; ++k) pixel[k * step] = color;
+            continue;
+        }
+        for (int k = 0; k < Group; ++k)
+            if (cell[k] != 0) pixel[k * step] = colors[cell[k]];
+    }
+    for (int k = 0; k < count; ++k)
+        if (cell[k] != 0) pixel[k * step] = colors[cell[k]];
+}
+
 }  // namespace
 
 QRect DevicePixels(const QImage& image, const QRectF& rect) {
@@ -291,26 +313,31 @@ void LineRaster::Band::MarkRun(std::int64_t column, std::int64_t top, std::int64
 
 void LineRaster::Band::Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors) {
     const auto height = static_cast<std::size_t>(std::max(0, clip_.height()));
-    const auto columns = static_cast<int>(tops_.size());
-    // A few columns at a time, row by row: their cells of the mask stay in
-    // the cache while the image is written a row at a time.
-    constexpr int Strip = 16;
-    for (int from = 0; from < columns; from += Strip) {
-        const int to = std::min(columns, from + Strip);
-        int top = clip_.height();
-        int bottom = -1;
-        for (int c = from; c < to; ++c) {
-            top = std::min(top, tops_[static_cast<std::size_t>(c)]);
-            bottom = std::max(bottom, bottoms_[static_cast<std::size_t>(c)]);
-        }
-        for (int r = top; r <= bottom; ++r) {
-            auto* line = reinterpret_cast<QRgb*>(bits + (clip_.top() + r) * stride) + clip_.left();
-            const std::uint8_t* cell = &mask_[static_cast<std::size_t>(from) * height + static_cast<std::size_t>(r)];
-            // Without a branch: which cells are marked follows no pattern.
-            for (int c = from; c < to; ++c, cell += height) line[c] = *cell != 0 ? colors[*cell] : line[c];
-        }
-        ClearColumns(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    const qsizetype step = stride / static_cast<qsizetype>(sizeof(QRgb));
+    QRgb* const origin = reinterpret_cast<QRgb*>(bits + clip_.top() * stride) + clip_.left();
+    int top = clip_.height();
+    int bottom = -1;
+    for (std::size_t c = 0; c < tops_.size(); ++c) {
+        top = std::min(top, tops_[c]);
+        bottom = std::max(bottom, bottoms_[c]);
     }
+    // Column by column, as the mask is held, a slab of rows at a time: the
+    // slab's lines of the image stay in the cache from one column to the next.
+    constexpr int SlabRows = 128;
+    for (int from = top; from <= bottom; from += SlabRows) {
+        const int to = std::min(bottom, from + SlabRows - 1);
+        for (std::size_t c = 0; c < tops_.size(); ++c) {
+            const int first = std::max(tops_[c], from);
+            const int last = std::min(bottoms_[c], to);
+            if (first <= last)
+                WriteCells(&mask_[c * height + static_cast<std::size_t>(first)],
+                           origin + first * step + static_cast<qsizetype>(c),
+                           last - first + 1,
+                           step,
+                           colors);
+        }
+    }
+    ClearColumns(0, tops_.size());
 }
 
 }  // namespace chart

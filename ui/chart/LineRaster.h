@@ -19,8 +19,8 @@ QRect DevicePixels(const QImage& image, const QRectF& rect);
 // for an opaque pen without smoothing (to within one pixel). A dense line is
 // mostly long vertical runs, which a painter fills one pixel at a time: here
 // the lines are first marked in a mask held column by column, so that a run
-// is one contiguous fill, and the image is then written row by row. Lines
-// added later cover earlier ones.
+// is one contiguous fill, and the image is then written from it, column by
+// column. Lines added later cover earlier ones.
 class LineRaster {
 public:
     // Whether lines of `color`, `width` logical pixels wide, can be drawn

@@ -584,6 +584,51 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
     EXPECT_EQ(CountPixels(image, Qt::white), 100 * 100 - 81) << "nothing of the lines marked ahead";
 }
 
+// Lines of several colours, dense and crossing one another in every
+// column, draw in one picture as they do drawn one after another, each in a
+// picture of its own: in every band, at both ratios, over rows far beyond
+// a few hundred.
+TEST(LineRaster, ManyLinesInOnePictureDrawAsEachInTurn) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> within(0.0, 0.99);
+    const QRgb colors[] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255), qRgb(200, 0, 200), qRgb(0, 0, 0)};
+    std::vector<Polylines> lines;
+    for (std::size_t i = 0; i < std::size(colors); ++i) {
+        // Short and long runs, and single cells between them.
+        std::uniform_real_distribution<double> y(5.0 + 20.0 * static_cast<double>(i),
+                                                 100.0 + 60.0 * static_cast<double>(i % 2));
+        QPolygonF line;
+        for (int column = 0; column < 170; ++column)
+            for (int k = 0; k < 3; ++k) line.append(QPointF(10 + column + within(random), y(random)));
+        std::sort(line.begin(), line.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        lines.push_back({line, {{QPointF(15.5 + 7.0 * static_cast<double>(i), 12.5)}}});
+    }
+    const QRect clip(10, 10, 170, 160);
+    for (const qreal ratio : {1.0, 2.0}) {
+        const auto blank = [&] {
+            QImage image(QSize(200, 180) * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            return image;
+        };
+        LineRaster raster;
+        QImage inTurn = blank();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            raster.Begin(inTurn, clip);
+            raster.Add(lines[i], colors[i], colors::LineWidth);
+            raster.End(inTurn, 1);
+        }
+        for (const std::size_t bands : std::initializer_list<std::size_t>{1, 2, 3, 7}) {
+            QImage together = blank();
+            raster.Begin(together, clip);
+            for (std::size_t i = 0; i < lines.size(); ++i) raster.Add(lines[i], colors[i], colors::LineWidth);
+            raster.End(together, bands);
+            EXPECT_EQ(together, inTurn) << bands << " bands, ratio " << ratio;
+        }
+        for (const QRgb color : colors) EXPECT_GT(CountPixels(inTurn, QColor(color)), 100);
+    }
+}
+
 // A dot lights the one pixel it lies in, a pixel (c, r) covering
 // [c, c + 1) x [r, r + 1), and nothing outside the clip.
 TEST(LineRaster, DotLightsThePixelItLiesIn) {
