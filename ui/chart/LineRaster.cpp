@@ -132,8 +132,15 @@ void LineRaster::End(QImage& image, std::size_t bands) {
             if (!marked) MarkBand(b, bands);
             bands_[b].Write(bits, stride, colors_);
         });
-    // Each band writes only its own columns of the image.
-    RunTogether(tasks, bands);
+    // Each band writes only its own columns of the image. Bands marked
+    // already are written on as many threads as their cells pay for.
+    std::size_t threads = bands;
+    if (marked) {
+        std::size_t cells = 0;
+        for (const Band& band : bands_) cells += band.CellsMarked();
+        threads = std::clamp<std::size_t>(cells / CellsWorthAWriter, 1, bands);
+    }
+    RunTogether(tasks, threads);
     lines_.clear();
     marked_ = false;
 }
@@ -151,6 +158,13 @@ void LineRaster::Band::Begin(const QRect& pixels) {
         tops_.assign(columns, clip_.height());
         bottoms_.assign(columns, -1);
     }
+}
+
+std::size_t LineRaster::Band::CellsMarked() const {
+    std::size_t cells = 0;
+    for (std::size_t c = 0; c < tops_.size(); ++c)
+        if (tops_[c] <= bottoms_[c]) cells += static_cast<std::size_t>(bottoms_[c] - tops_[c] + 1);
+    return cells;
 }
 
 void LineRaster::Band::ClearColumns(std::size_t from, std::size_t to) {

@@ -30,6 +30,9 @@ public:
     // Marking about this many cells costs as much as handing a band of
     // columns to another thread.
     static constexpr std::size_t CellsWorthABand = 1 << 14;
+    // Writing about this many marked cells costs as much as waking another
+    // thread to write some of them.
+    static constexpr std::size_t CellsWorthAWriter = 1 << 17;
 
     // Starts a picture for `image`, within `clip` (in the image's logical pixels).
     void Begin(const QImage& image, const QRectF& clip);
@@ -65,6 +68,8 @@ private:
         void Mark(const QPolygonF& line, bool ascending, double ratio, int pen, std::uint8_t id);
         // Writes the marked cells in the colours by id, and clears them.
         void Write(uchar* bits, qsizetype stride, const std::vector<QRgb>& colors);
+        // About how many cells Write writes: those between each column's first and last mark.
+        std::size_t CellsMarked() const;
 
     private:
         // Clears the marks of columns [from, to) of clip_.
