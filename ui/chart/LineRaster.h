@@ -46,7 +46,8 @@ public:
     void Mark();
     // Marks what was added, unless Mark did, and writes it into `image`,
     // the one given to Begin: in bands of columns side by side, each on a
-    // thread of its own, when there is much to mark.
+    // thread of its own, when there is much to mark; bands Mark marked are
+    // written on fewer threads when there is little to write.
     void End(QImage& image);
     // The same in `bands` bands, however little there is to mark, unless
     // Mark marked them already.
