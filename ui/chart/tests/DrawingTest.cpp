@@ -586,8 +586,8 @@ TEST(LineRaster, LaterLinesCoverEarlierOnesAndAPictureLeavesNoMarksForTheNext) {
 
 // Lines of several colours, dense and crossing one another in every
 // column, draw in one picture as they do drawn one after another, each in a
-// picture of its own: in every band, at both ratios, over rows far beyond
-// a few hundred.
+// picture of its own: in every band, at both ratios, over 160 rows and
+// 320 rows.
 TEST(LineRaster, ManyLinesInOnePictureDrawAsEachInTurn) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> within(0.0, 0.99);
