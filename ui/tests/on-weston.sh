@@ -39,7 +39,26 @@ export QT_IM_MODULE=compose
 # Under AddressSanitizer: Mesa's EGL driver is unloaded before the leak
 # check, and only a slow unwind names it in the stack of what it kept.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"; fi
-status=0
-"$@" || status=$?
+# Not a pipe into tee: what the command leaves running (an accessibility
+# bus) would hold the pipe open. tail follows the log until the command ends.
+run() {
+  status=0
+  "$@" >"$runtime/client.log" 2>&1 &
+  local command=$!
+  tail -n +1 -f --pid="$command" "$runtime/client.log" &
+  local follower=$!
+  wait "$command" || status=$?
+  wait "$follower"
+}
+run "$@"
+# Qt 6.4's Wayland plugin (Debian 12) destroys a window's frame callback on
+# its event thread when the compositor answers, and on the GUI thread when
+# the window hides, with no lock between the two: a dialog that closes just
+# then aborts in libwayland, now and then under load. That crash is Qt's,
+# not the client's, and gets one more run.
+if [ "$status" -ne 0 ] && grep -q "wl_proxy_unref: Assertion" "$runtime/client.log"; then
+  echo "--- Qt's Wayland plugin crashed in libwayland; once more"
+  run "$@"
+fi
 [ "$status" -eq 0 ] || { echo "--- weston's log"; cat "$runtime/weston.log"; }
 exit "$status"
