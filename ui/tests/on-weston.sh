@@ -43,12 +43,13 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwi
 # bus) would hold the pipe open. tail follows the log until the command ends.
 run() {
   status=0
+  : >"$runtime/client.log"  # there before tail looks for it
   "$@" >"$runtime/client.log" 2>&1 &
   local command=$!
   tail -n +1 -f --pid="$command" "$runtime/client.log" &
   local follower=$!
   wait "$command" || status=$?
-  wait "$follower"
+  wait "$follower" || true  # the log is still there for the check below
 }
 run "$@"
 # Qt 6.4's Wayland plugin (Debian 12) destroys a window's frame callback on
