@@ -22,6 +22,10 @@ std::int64_t Floor(double value) {
 // `step` pixels from one row to the next. A line marks long runs: eight
 // cells of one line, or of none, are written without looking at each.
 void WriteCells(const std::uint8_t* cell, QRgb* pixel, int count, qsizetype step, const std::vector<QRgb>& colors) {
+    const auto eachCell = [&](int cells) {
+        for (int k = 0; k < cells; ++k)
+            if (cell[k] != 0) pixel[k * step] = colors[cell[k]];
+    };
     constexpr int Group = static_cast<int>(sizeof(std::uint64_t));
     constexpr std::uint64_t EveryByte = 0x0101010101010101u;
     for (; count >= Group; count -= Group, cell += Group, pixel += Group * step) {
@@ -33,11 +37,9 @@ void WriteCells(const std::uint8_t* cell, QRgb* pixel, int count, qsizetype step
             for (int k = 0; k < Group; ++k) pixel[k * step] = color;
             continue;
         }
-        for (int k = 0; k < Group; ++k)
-            if (cell[k] != 0) pixel[k * step] = colors[cell[k]];
+        eachCell(Group);
     }
-    for (int k = 0; k < count; ++k)
-        if (cell[k] != 0) pixel[k * step] = colors[cell[k]];
+    eachCell(count);
 }
 
 }  // namespace
