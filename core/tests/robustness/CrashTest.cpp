@@ -166,6 +166,33 @@ std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
     return calls;
 }
 
+bool IsRename(const std::string& name) { return name == "rename" || name == "renameat" || name == "renameat2"; }
+
+// What a save that was killed by an injection did, from its own trace: the
+// numbering of calls such as mmap can differ from one run to the next (the
+// sanitizers' allocator), so the kill may land elsewhere than where it was aimed.
+struct KilledSave {
+    bool killedInSave = false;
+    bool renamed = false;
+};
+
+KilledSave ReadKilledSave(const fs::path& log) {
+    std::ifstream in(log);
+    KilledSave save;
+    bool inSave = false;
+    bool lastCallUnfinished = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("+++ killed by SIGKILL", 0) == 0) save.killedInSave = inSave && lastCallUnfinished;
+        const auto paren = line.find('(');
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
+        const std::string name = line.substr(0, paren);
+        lastCallUnfinished = line.ends_with("= ?");
+        if (inSave && IsRename(name) && line.ends_with("= 0")) save.renamed = true;
+        if (name == "getppid") inSave = true;
+    }
+    return save;
+}
+
 TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextSave) {
     if (!StraceTraces()) GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string kAfter(9000, 'n');
@@ -179,22 +206,29 @@ TEST(Crash, ASaveKilledAtEachSystemCallLeavesAWholeTargetAndNothingAfterTheNextS
         const auto calls = CallsOfTheSave(log);
         fs::remove(log);
         ASSERT_GT(calls.size(), 10u) << "no save found in the trace";
-        bool replaced = false;
+        bool renamedOnce = false;
+        std::size_t killsInSave = 0;
         for (const auto& call : calls) {
             WriteBytes(target, kOld);
             const std::string where = kind + " temp, killed at " + call.name + " #" + std::to_string(call.number);
-            Shell("strace -qq -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
+            Shell("strace -qq -o " + log.string() + " -e inject=" + call.name +
                   ":signal=SIGKILL:when=" + std::to_string(call.number) + " " + save + " 2>/dev/null");
+            const KilledSave run = ReadKilledSave(log);
+            fs::remove(log);
+            if (run.killedInSave) ++killsInSave;
+            renamedOnce = renamedOnce || run.renamed;
             const auto bytes = ReadBytesIfFile(target);
             ASSERT_TRUE(bytes == kOld || bytes == kAfter) << where << ": torn or lost target";
-            // Killed on entry to the call: the rename that is killed has not happened.
-            EXPECT_EQ(bytes == kAfter, replaced) << where;
-            if (call.name == "rename" || call.name == "renameat" || call.name == "renameat2") replaced = true;
+            // Killed on entry to a call: a rename that was killed has not happened.
+            EXPECT_EQ(bytes == kAfter, run.renamed) << where;
             EXPECT_EQ(Save(target, kOld), core::SaveOutcome::Saved) << where;
             EXPECT_EQ(Leftovers(target), std::vector<std::string>{}) << where << " and the next save";
         }
-        EXPECT_TRUE(replaced) << "the save renamed nothing";
-        std::printf("%s temp: killed at each of %zu system calls\n", kind.c_str(), calls.size());
+        EXPECT_TRUE(renamedOnce) << "the save renamed nothing";
+        // Most kills must land where they were aimed, or this tests little.
+        EXPECT_GT(killsInSave, calls.size() / 2) << kind;
+        std::printf(
+            "%s temp: killed at %zu of %zu system calls of the save\n", kind.c_str(), killsInSave, calls.size());
     }
 }
 
