@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 
 namespace chart {
@@ -774,14 +775,62 @@ void PointTree::Refresh(const Node& node) const {
             start += child.count;
         }
         node.summary = summary;
+        if (node.children.front().leaf) RefreshChildEnds(node);
     }
     node.dirty = false;
+}
+
+void PointTree::RefreshChildEnds(const Node& node) {
+    const PointSummary& all = node.summary;
+    const std::size_t count = node.children.size();
+    // Every point placeable: each leaf is one piece, which its summary's head names.
+    if (all.broken || !all.ascending || !all.head.any || count > Fanout) {
+        if (node.childEnds) node.childEnds->valid = false;
+        return;
+    }
+    // Without them, walks read every leaf's summary: no reason to fail a drawing.
+    if (!node.childEnds) node.childEnds.reset(new (std::nothrow) ChildEnds);
+    if (!node.childEnds) return;
+    ChildEnds& ends = *node.childEnds;
+    using Placed = ChildEnds::Placed;
+    const auto placed = [&](std::size_t c, std::size_t slot) {
+        const LeafSummary& summary = node.children[c].summary;
+        return Placed{summary.head[slot], static_cast<std::uint32_t>(ends.begin[c] + summary.offsets.at[slot])};
+    };
+    // The earlier of two, unless the later beats it.
+    const auto earliest = [](const Placed& earlier, const Placed& later, bool lowest) {
+        return Beats(later.point.y, earlier.point.y, lowest) ? later : earlier;
+    };
+    std::uint32_t begin = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        ends.begin[c] = begin;
+        ends.lastX[c] = node.children[c].lastX;
+        begin += static_cast<std::uint32_t>(node.children[c].count);
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        ChildEnds::Run run{placed(c, 1), placed(c, 2), placed(c, 3)};
+        if (c > 0) {
+            run.lowest = earliest(ends.upTo[c - 1].lowest, run.lowest, true);
+            run.highest = earliest(ends.upTo[c - 1].highest, run.highest, false);
+        }
+        ends.upTo[c] = run;
+    }
+    for (std::size_t c = count; c-- > 0;) {
+        ChildEnds::Run run{placed(c, 1), placed(c, 2), placed(c, 0)};
+        if (c + 1 < count) {
+            run.lowest = earliest(run.lowest, ends.from[c + 1].lowest, true);
+            run.highest = earliest(run.highest, ends.from[c + 1].highest, false);
+        }
+        ends.from[c] = run;
+    }
+    ends.valid = true;
 }
 
 std::size_t PointTree::BytesHeld() const {
     const auto held = [](const auto& self, const Node& node) -> std::size_t {
         std::size_t bytes =
             sizeof(Node) + node.points.capacity() * sizeof(Point) + node.children.capacity() * sizeof(Child);
+        if (node.childEnds) bytes += sizeof(ChildEnds);
         if (node.extras) {
             bytes += sizeof(Extras) + node.extras->labels.capacity() * sizeof(std::string) +
                      node.extras->colors.capacity() * sizeof(core::TColor);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -87,10 +88,20 @@ public:
     // The same for the points at positions [begin, end) only.
     template <typename Whole, typename Each>
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
+        WalkRange(begin, end, whole, each, NoSections{});
+    }
+    // The same, where X falls into sections, `sectionOf(double x)` naming
+    // each, that never go back as X grows (pixel columns): the parts of a run
+    // that `whole` declines may then come as fewer, larger runs, each within
+    // one section.
+    template <typename Whole, typename Each, typename SectionOf>
+    void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each, const SectionOf& sectionOf) const {
         if (!root_ || begin >= end) return;
         Refresh(*root_);
         Tally tally(reads_);
-        WalkNodeRange(*root_, 0, begin, end, whole, each, tally.reads);
+        const Walker<std::remove_reference_t<Whole>, std::remove_reference_t<Each>, SectionOf> walker{
+            *this, whole, each, sectionOf, tally.reads};
+        walker.NodeRange(*root_, 0, begin, end);
     }
     // Brings the summaries up to date: walks may then run on several
     // threads at once, while the list does not change.
@@ -221,6 +232,38 @@ private:
         std::vector<core::TColor> colors;  // empty, or one per point
     };
     struct Child;
+    // Of a node over leaves whose points are all placeable and in ascending
+    // X: where its leaves end, and the extremes of its first leaves and of
+    // its last ones, so that a walk where one section edge falls into the
+    // node reads only the leaf it falls into.
+    struct ChildEnds {
+        struct Placed {
+            ChartPoint point;
+            std::uint32_t offset;  // in the node
+
+            PointSummary::At At(std::size_t shift) const { return {point, offset - shift}; }
+        };
+        struct Run {
+            Placed lowest, highest;
+            Placed end;  // the last point of the first leaves, the first of the last
+        };
+        bool valid = false;
+        std::array<double, Fanout> lastX{};
+        std::array<std::uint32_t, Fanout> begin{};  // of each leaf, in the node
+        std::array<Run, Fanout> upTo{};             // of leaves [0, k]
+        std::array<Run, Fanout> from{};             // of leaves [k, end)
+
+        // One piece of `count` points, with no break.
+        static PointSummary Summary(std::size_t count,
+                                    const PointSummary::At& first,
+                                    const PointSummary::At& lowest,
+                                    const PointSummary::At& highest,
+                                    const PointSummary::At& last) {
+            return {count, false, false, true, {true, first, lowest, highest, last}, {}};
+        }
+    };
+    // The walks of the tree that name no sections.
+    struct NoSections {};
     // The offsets of the lowest and highest point (the earliest of equal
     // ones) of a leaf's first k blocks, or of its blocks from k on.
     struct BlockExtremes {
@@ -243,10 +286,11 @@ private:
         mutable SmallCount pending = 0;      // points at the end of `points` still to be merged in
         // What an insertion reads of a leaf comes first, in few cache lines.
         std::size_t count = 0;
-        double lastX = 0.0;                 // X of its last point
-        mutable std::vector<Point> points;  // leaves; merged with the pending on first read
-        std::unique_ptr<Extras> extras;     // leaves
-        std::vector<Child> children;        // inner nodes
+        double lastX = 0.0;                            // X of its last point
+        mutable std::vector<Point> points;             // leaves; merged with the pending on first read
+        std::unique_ptr<Extras> extras;                // leaves
+        std::vector<Child> children;                   // inner nodes
+        mutable std::unique_ptr<ChildEnds> childEnds;  // nodes over leaves, once refreshed
         // Right after the above, so that a walk finds it in the next lines.
         union {
             mutable LeafTables tables{};   // leaves
@@ -313,6 +357,8 @@ private:
     enum BlockFlags : std::uint8_t { HeadAny = 1, RestAny = 2, Broken = 4, EndsBroken = 8, Ascending = 16 };
 
     void Refresh(const Node& node) const;
+    // From the leaves' summaries, as their parent keeps them.
+    static void RefreshChildEnds(const Node& node);
     void RefreshBlock(const Node& leaf, std::size_t block) const;
     // From the block summaries, which must be up to date.
     static void RefreshBlockExtremes(const Node& leaf);
@@ -383,111 +429,154 @@ private:
         ~Tally() { into.Add(reads); }
     };
 
-    template <typename Whole, typename Each>
-    void WalkNode(const Node& node, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
-        ++reads.summaries;
-        if (!node.leaf) {
-            if (whole(node.summary, start) == Offer::Taken) return;
-            if (node.children.front().leaf) {
-                // Only the leaves not taken whole are read.
+    // A walk's callbacks and what it has read, for one walk.
+    template <typename Whole, typename Each, typename SectionOf>
+    struct Walker {
+        const PointTree& tree;
+        Whole& whole;
+        Each& each;
+        const SectionOf& sectionOf;
+        Reads& reads;
+
+        void WholeNode(const Node& node, std::size_t start) const {
+            ++reads.summaries;
+            if (!node.leaf) {
+                if (whole(node.summary, start) == Offer::Taken) return;
+                if (node.children.front().leaf) {
+                    if (AroundOneEdge(node, start)) return;
+                    // Only the leaves not taken whole are read.
+                    LeafChildren(node, 0, node.children.size(), start);
+                    return;
+                }
+                // The children lie apart in memory: asked for together, they
+                // come in about the time of one.
+                for (const Child& child : node.children) PrefetchInner(*child.node);
                 for (const Child& child : node.children) {
-                    WalkLeafChild(child, start, whole, each, reads);
+                    WholeNode(*child.node, start);
                     start += child.count;
                 }
                 return;
             }
-            // The children lie apart in memory: asked for together, they
-            // come in about the time of one.
-            for (const Child& child : node.children) PrefetchInner(*child.node);
-            for (const Child& child : node.children) {
-                WalkNode(*child.node, start, whole, each, reads);
+            const Offer offer = whole(SummaryOf(node), start);
+            if (offer != Offer::Taken) Leaf(node, node.points, start, offer);
+        }
+
+        // The leaves [from, to) of a node over leaves, the first at `start`.
+        void LeafChildren(const Node& node, std::size_t from, std::size_t to, std::size_t start) const {
+            for (std::size_t c = from; c < to; ++c) {
+                const Child& child = node.children[c];
+                LeafChild(child, start);
                 start += child.count;
             }
-            return;
         }
-        const Offer offer = whole(SummaryOf(node), start);
-        if (offer != Offer::Taken) WalkLeaf(node, node.points, start, offer, whole, each, reads);
-    }
 
-    // A leaf from its parent's copies of its summary and of where its points lie.
-    template <typename Whole, typename Each>
-    void WalkLeafChild(const Child& child, std::size_t start, Whole& whole, Each& each, Reads& reads) const {
-        ++reads.summaries;
-        const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
-        if (offer != Offer::Taken) WalkLeaf(*child.node, {child.points, child.count}, start, offer, whole, each, reads);
-    }
-
-    // The points of a leaf whose summary `whole` answered with `offer`.
-    template <typename Whole, typename Each>
-    void WalkLeaf(const Node& node,
-                  std::span<const Point> points,
-                  std::size_t start,
-                  Offer offer,
-                  Whole& whole,
-                  Each& each,
-                  Reads& reads) const {
-        if (offer == Offer::AsPoints) {
-            PrefetchExtremes(node);
-            // What finding a column edge among them reads, at most: its
-            // extremes count as they are found.
-            reads.points += 2 * (std::bit_width(points.size()) + 4);
-            const LeafExtremes extremes(node, reads_);
-            each(points, start, &extremes);
-            return;
+        // A node over leaves that one section edge falls into: the leaves
+        // before the leaf it falls into, and those after it, come as one run
+        // each, from the node's tables; only that leaf is read. False when
+        // the node has no tables, or more edges fall into it.
+        bool AroundOneEdge(const Node& node, std::size_t start) const {
+            if constexpr (std::is_same_v<SectionOf, NoSections>) {
+                return false;
+            } else {
+                const ChildEnds* ends = node.childEnds.get();
+                if (ends == nullptr || !ends->valid) return false;
+                const std::size_t count = node.children.size();
+                const auto first = sectionOf(node.summary.head.first.point.x);
+                std::size_t edge = 0;  // the leaf the first section ends in
+                for (std::size_t c = 0; c + 1 < count; ++c)
+                    edge += static_cast<std::size_t>(sectionOf(ends->lastX[c]) == first);
+                if (edge + 1 == count && sectionOf(ends->lastX[edge]) == first) return false;
+                if (sectionOf(ends->lastX[edge]) != sectionOf(node.summary.head.last.point.x)) return false;
+                const Child& split = node.children[edge];
+                __builtin_prefetch(&split);
+                __builtin_prefetch(&split.summary.head);
+                const PointSummary::Piece& all = node.summary.head;
+                if (edge > 0) {
+                    const ChildEnds::Run& before = ends->upTo[edge - 1];
+                    const PointSummary run = ChildEnds::Summary(
+                        ends->begin[edge], all.first, before.lowest.At(0), before.highest.At(0), before.end.At(0));
+                    ++reads.summaries;
+                    if (whole(run, start) != Offer::Taken) LeafChildren(node, 0, edge, start);
+                }
+                LeafChild(split, start + ends->begin[edge]);
+                if (edge + 1 < count) {
+                    const std::size_t shift = ends->begin[edge + 1];
+                    const ChildEnds::Run& after = ends->from[edge + 1];
+                    const PointSummary::At last{all.last.point, all.last.position - shift};
+                    const PointSummary run = ChildEnds::Summary(
+                        node.count - shift, after.end.At(shift), after.lowest.At(shift), after.highest.At(shift), last);
+                    ++reads.summaries;
+                    if (whole(run, start + shift) != Offer::Taken) LeafChildren(node, edge + 1, count, start + shift);
+                }
+                return true;
+            }
         }
-        for (std::size_t block = 0; block < BlockCount(node); ++block) {
-            // Each summary read names points anywhere in its block: asked
-            // for ahead, they come from memory together.
-            if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
-            const std::size_t begin = block * SubBlock;
+
+        // A leaf from its parent's copies of its summary and of where its points lie.
+        void LeafChild(const Child& child, std::size_t start) const {
             ++reads.summaries;
-            if (whole(Expand(node, block), start + begin) == Offer::Taken) continue;
-            const std::size_t end = std::min(begin + SubBlock, node.points.size());
-            reads.points += end - begin;
-            each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin, nullptr);
+            const Offer offer = whole(SummaryOf(*child.node, child.summary, child.count), start);
+            if (offer != Offer::Taken) Leaf(*child.node, {child.points, child.count}, start, offer);
         }
-    }
 
-    template <typename Whole, typename Each>
-    void WalkNodeRange(const Node& node,
-                       std::size_t start,
-                       std::size_t begin,
-                       std::size_t end,
-                       Whole& whole,
-                       Each& each,
-                       Reads& reads) const {
-        if (start >= end || start + node.count <= begin) return;
-        if (begin <= start && start + node.count <= end) {
-            WalkNode(node, start, whole, each, reads);
-            return;
-        }
-        if (!node.leaf) {
-            // Children out of range are passed by their counts here: each
-            // lies elsewhere in memory.
-            for (const Child& child : node.children) {
-                if (start >= end) return;
-                if (child.leaf && begin <= start && start + child.count <= end)
-                    WalkLeafChild(child, start, whole, each, reads);
-                else if (start + child.count > begin)
-                    WalkNodeRange(*child.node, start, begin, end, whole, each, reads);
-                start += child.count;
+        // The points of a leaf whose summary `whole` answered with `offer`.
+        void Leaf(const Node& node, std::span<const Point> points, std::size_t start, Offer offer) const {
+            if (offer == Offer::AsPoints) {
+                PrefetchExtremes(node);
+                // What finding a column edge among them reads, at most: its
+                // extremes count as they are found.
+                reads.points += 2 * (std::bit_width(points.size()) + 4);
+                const LeafExtremes extremes(node, tree.reads_);
+                each(points, start, &extremes);
+                return;
             }
-            return;
-        }
-        for (std::size_t block = 0; block < BlockCount(node); ++block) {
-            const std::size_t blockBegin = block * SubBlock;
-            const std::size_t blockEnd = std::min(blockBegin + SubBlock, node.points.size());
-            if (start + blockEnd <= begin || start + blockBegin >= end) continue;
-            if (begin <= start + blockBegin && start + blockEnd <= end) {
+            for (std::size_t block = 0; block < BlockCount(node); ++block) {
+                // Each summary read names points anywhere in its block: asked
+                // for ahead, they come from memory together.
+                if (block + PrefetchAhead < BlockCount(node)) Prefetch(node, block + PrefetchAhead);
+                const std::size_t begin = block * SubBlock;
                 ++reads.summaries;
-                if (whole(Expand(node, block), start + blockBegin) == Offer::Taken) continue;
+                if (whole(Expand(node, block), start + begin) == Offer::Taken) continue;
+                const std::size_t end = std::min(begin + SubBlock, node.points.size());
+                reads.points += end - begin;
+                each(std::span<const Point>(node.points.data() + begin, end - begin), start + begin, nullptr);
             }
-            const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
-            const std::size_t to = std::min(blockEnd, end - start);
-            reads.points += to - from;
-            each(std::span<const Point>(node.points.data() + from, to - from), start + from, nullptr);
         }
-    }
+
+        void NodeRange(const Node& node, std::size_t start, std::size_t begin, std::size_t end) const {
+            if (start >= end || start + node.count <= begin) return;
+            if (begin <= start && start + node.count <= end) {
+                WholeNode(node, start);
+                return;
+            }
+            if (!node.leaf) {
+                // Children out of range are passed by their counts here: each
+                // lies elsewhere in memory.
+                for (const Child& child : node.children) {
+                    if (start >= end) return;
+                    if (child.leaf && begin <= start && start + child.count <= end)
+                        LeafChild(child, start);
+                    else if (start + child.count > begin)
+                        NodeRange(*child.node, start, begin, end);
+                    start += child.count;
+                }
+                return;
+            }
+            for (std::size_t block = 0; block < BlockCount(node); ++block) {
+                const std::size_t blockBegin = block * SubBlock;
+                const std::size_t blockEnd = std::min(blockBegin + SubBlock, node.points.size());
+                if (start + blockEnd <= begin || start + blockBegin >= end) continue;
+                if (begin <= start + blockBegin && start + blockEnd <= end) {
+                    ++reads.summaries;
+                    if (whole(Expand(node, block), start + blockBegin) == Offer::Taken) continue;
+                }
+                const std::size_t from = std::max(blockBegin, begin > start ? begin - start : 0);
+                const std::size_t to = std::min(blockEnd, end - start);
+                reads.points += to - from;
+                each(std::span<const Point>(node.points.data() + from, to - from), start + from, nullptr);
+            }
+        }
+    };
 
     const Node* Locate(std::size_t position, std::size_t& offset) const;
     // The points of the leaf that holds `position`, and its offset there.

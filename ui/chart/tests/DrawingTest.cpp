@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -365,53 +366,88 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 
 // Where a pixel column holds more points than a leaf, a column edge falls
 // among a leaf's points, and the extremes on either side of it come from
-// summaries of parts of the leaf: each pixel column of the reduced line must
-// span exactly from its points' lowest to their highest, found here point by
-// point. X is the point's number, so that no column edge falls on a point;
-// Y has few values, so that equal ones are everywhere.
-TEST(ReducedLine, EachColumnSpansExactlyFromItsLowestToItsHighestPoint) {
-    constexpr int Width = 350, PerColumn = 3001, Count = Width * PerColumn;
+// summaries of parts of the leaf; where it holds more than a node over
+// leaves, from the node's tables of its first and last leaves. Each pixel
+// column of the reduced line must be exactly its first point, its lowest
+// and highest (the earliest of equal ones, in the order they came) and its
+// last, found here point by point. X is the point's number, so that no
+// column edge falls on a point; Y has few values, so that equal ones are
+// everywhere.
+struct ColumnWidth {
+    int width;      // of the plot, in pixels
+    int perColumn;  // points
+};
+
+class ExactColumns : public ::testing::TestWithParam<ColumnWidth> {};
+
+INSTANTIATE_TEST_SUITE_P(Widths,
+                         ExactColumns,
+                         ::testing::Values(ColumnWidth{350, 3001}, ColumnWidth{40, 20011}, ColumnWidth{12, 100003}),
+                         [](const auto& row) { return std::to_string(row.param.perColumn) + "PointsPerColumn"; });
+
+TEST_P(ExactColumns, EachColumnIsItsFirstExtremesAndLastPoint) {
+    const int Width = GetParam().width, Count = Width * GetParam().perColumn;
     // Half a pixel in: the plot's first and last pixel columns hold half as many.
     const QRectF plot(30.5, 20.0, Width, 300);
-    constexpr int Columns = Width + 1;
+    const int Columns = Width + 1;
     for (const bool trend : {true, false})
         for (const bool shuffled : {false, true}) {
+            const std::string kind = std::string(trend ? "trend" : "noise") + (shuffled ? ", shuffled" : ", appended");
             std::mt19937 random(3);
-            std::vector<double> ys(Count);
+            std::vector<double> ys(static_cast<std::size_t>(Count));
             double walk = 0;
             for (double& y : ys) {
                 walk += std::uniform_int_distribution<int>(-2, 2)(random);
                 y = trend ? walk : std::uniform_int_distribution<int>(0, 40)(random);
             }
-            std::vector<int> order(Count);
+            std::vector<int> order(static_cast<std::size_t>(Count));
             for (int i = 0; i < Count; ++i) order[static_cast<std::size_t>(i)] = i;
             if (shuffled) std::shuffle(order.begin(), order.end(), random);
             PointTree points;
             for (const int i : order) points.Insert(i, ys[static_cast<std::size_t>(i)], "", core::NoPointColor);
             const PointTree::Bounds& b = points.FiniteBounds();
             const PixelMapping mapping{*AxisScale::Between(0, Count), *AxisScale::Between(b.minY, b.maxY), plot};
-            const auto column = [&](double pixelX) { return static_cast<int>(std::floor(pixelX)) - 30; };
-            const auto pixelY = [&](double y) { return mapping.y.ToPixel(y, plot.bottom(), -plot.height()); };
+            const auto pixel = [&](int i) {
+                return QPointF(mapping.x.ToPixel(i, plot.left(), plot.width()),
+                               mapping.y.ToPixel(ys[static_cast<std::size_t>(i)], plot.bottom(), -plot.height()));
+            };
+            const auto column = [&](double pixelX) { return static_cast<std::size_t>(std::floor(pixelX)) - 30; };
 
-            std::vector<double> top(Columns, Inf), bottom(Columns, -Inf);
+            // Of each column: its first, lowest, highest and last point.
+            std::vector<std::array<int, 4>> kept(static_cast<std::size_t>(Columns), {-1, -1, -1, -1});
             for (int i = 0; i < Count; ++i) {
-                const auto c = static_cast<std::size_t>(column(mapping.x.ToPixel(i, plot.left(), plot.width())));
-                top[c] = std::min(top[c], pixelY(ys[static_cast<std::size_t>(i)]));
-                bottom[c] = std::max(bottom[c], pixelY(ys[static_cast<std::size_t>(i)]));
+                auto& [first, lowest, highest, last] = kept[column(pixel(i).x())];
+                const double y = ys[static_cast<std::size_t>(i)];
+                if (first < 0) first = lowest = highest = i;
+                if (y < ys[static_cast<std::size_t>(lowest)]) lowest = i;
+                if (y > ys[static_cast<std::size_t>(highest)]) highest = i;
+                last = i;
             }
-            std::vector<double> drawnTop(Columns, Inf), drawnBottom(Columns, -Inf);
-            for (const QPolygonF& line : chart::ReducedLine(points, mapping).Lines())
-                for (const QPointF& vertex : line) {
-                    const int c = column(vertex.x());
-                    ASSERT_TRUE(c >= 0 && c < Columns) << vertex.x();
-                    drawnTop[static_cast<std::size_t>(c)] = std::min(drawnTop[static_cast<std::size_t>(c)], vertex.y());
-                    drawnBottom[static_cast<std::size_t>(c)] =
-                        std::max(drawnBottom[static_cast<std::size_t>(c)], vertex.y());
-                }
+            // What a line through them in list order draws: no vertex twice.
+            std::vector<std::vector<QPointF>> wanted(static_cast<std::size_t>(Columns));
+            for (std::size_t c = 0; c < wanted.size(); ++c) {
+                auto [first, lowest, highest, last] = kept[c];
+                if (first < 0) continue;
+                for (const int i : {first, std::min(lowest, highest), std::max(lowest, highest), last})
+                    if (wanted[c].empty() || wanted[c].back() != pixel(i)) wanted[c].push_back(pixel(i));
+            }
+            const chart::Polylines lines = chart::ReducedLine(points, mapping).Lines();
+            ASSERT_EQ(lines.size(), 1u) << kind;
+            std::vector<std::vector<QPointF>> drawn(static_cast<std::size_t>(Columns));
+            for (const QPointF& vertex : lines.front()) {
+                const std::size_t c = column(vertex.x());
+                ASSERT_LT(c, drawn.size()) << vertex.x();
+                drawn[c].push_back(vertex);
+            }
             int wrong = 0;
-            for (std::size_t c = 0; c < Columns; ++c)
-                if (std::fabs(drawnTop[c] - top[c]) > 1e-6 || std::fabs(drawnBottom[c] - bottom[c]) > 1e-6) ++wrong;
-            EXPECT_EQ(wrong, 0) << (trend ? "trend" : "noise") << (shuffled ? ", shuffled" : ", appended");
+            for (std::size_t c = 0; c < drawn.size(); ++c) {
+                bool same = drawn[c].size() == wanted[c].size();
+                for (std::size_t v = 0; same && v < drawn[c].size(); ++v)
+                    same = std::fabs(drawn[c][v].x() - wanted[c][v].x()) < 1e-6 &&
+                           std::fabs(drawn[c][v].y() - wanted[c][v].y()) < 1e-6;
+                if (!same) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << kind;
         }
 }
 

@@ -124,6 +124,63 @@ TEST_P(EveryPattern, EverySummaryAWalkOffersIsThatOfItsPoints) {
     });
 }
 
+// Where X falls into sections (pixel columns) and one section edge falls
+// into a node over leaves, the walk offers the leaves before the edge's leaf
+// as one run, and those after it as another: each such run's summary must be
+// that of its points, and every point must come once, in order, with edges
+// on the ends of leaves, one point after them and inside leaves. Y has few
+// values, so that equal ones are everywhere.
+TEST_P(EveryPattern, AWalkAroundSectionEdgesOffersTheSummariesOfItsPoints) {
+    PointTree points;
+    std::mt19937_64 random(5);
+    Fill(GetParam().pattern, 300'000, [&](double x, double) {
+        points.Insert(x, static_cast<double>(random() % 7), "", core::NoPointColor);
+    });
+    std::vector<std::size_t> leafStarts;
+    points.Walk([](const PointSummary&, std::size_t) { return PointTree::Offer::AsPoints; },
+                [&](std::span<const PointTree::Point>, std::size_t start, const PointTree::LeafExtremes*) {
+                    leafStarts.push_back(start);
+                });
+    // More leaves apart than a node holds: at most one edge to a node.
+    constexpr std::size_t LeavesApart = PointTree::Fanout + 3;
+    ASSERT_GT(leafStarts.size(), 4 * LeavesApart);
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{700}}) {
+        std::vector<double> edges;  // the X each section after the first starts at
+        for (std::size_t leaf = LeavesApart; leaf < leafStarts.size(); leaf += LeavesApart)
+            edges.push_back(points.At(leafStarts[leaf] + shift).x);
+        const auto sectionOf = [&](double x) {
+            return std::upper_bound(edges.begin(), edges.end(), x) - edges.begin();
+        };
+        std::size_t next = 0;
+        const auto whole = [&](const PointSummary& summary, std::size_t start) {
+            PointSummary expected;
+            for (std::size_t i = start; i < start + summary.count; ++i) expected.Add(points.At(i), i - start);
+            EXPECT_EQ(Described(summary), Described(expected)) << "from " << start << ", shift " << shift;
+            if (sectionOf(summary.FirstPlaced().point.x) != sectionOf(summary.LastPlaced().point.x))
+                return PointTree::Offer::InParts;
+            EXPECT_EQ(start, next) << "shift " << shift;
+            next = start + summary.count;
+            return PointTree::Offer::Taken;
+        };
+        const auto each =
+            [&](std::span<const PointTree::Point> run, std::size_t start, const PointTree::LeafExtremes*) {
+                EXPECT_EQ(start, next) << "shift " << shift;
+                next = start + run.size();
+            };
+        const std::size_t before = points.ReadsSoFar().summaries;
+        points.Walk(whole, each);
+        const std::size_t withoutSections = points.ReadsSoFar().summaries - before;
+        EXPECT_EQ(next, points.Size()) << "shift " << shift;
+        next = 0;
+        points.WalkRange(0, points.Size(), whole, each, sectionOf);
+        const std::size_t withSections = points.ReadsSoFar().summaries - before - withoutSections;
+        EXPECT_EQ(next, points.Size()) << "shift " << shift;
+        // The leaves around each edge but one are read as two runs.
+        EXPECT_LT(withSections, withoutSections) << "shift " << shift;
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
 // A leaf's points handed over whole are those it holds now, also after
 // insertions have moved them to more room: its parent keeps where they lie.
 TEST_P(EveryPattern, EveryLeafAWalkHandsOverHoldsItsPointsNow) {
