@@ -774,14 +774,14 @@ void PointTree::Refresh(const Node& node) const {
             summary.Append(SummaryOf(*child.node), start);
             start += child.count;
         }
-        node.summary = summary;
+        node.inner.summary = summary;
         if (node.children.front().leaf) RefreshChildEnds(node);
     }
     node.dirty = false;
 }
 
 void PointTree::RefreshChildEnds(const Node& node) {
-    const PointSummary& all = node.summary;
+    const PointSummary& all = node.inner.summary;
     const std::size_t count = node.children.size();
     // Every point placeable: each leaf is one piece, which its summary's head names.
     if (all.broken || !all.ascending || !all.head.any || count > Fanout) {
@@ -795,7 +795,7 @@ void PointTree::RefreshChildEnds(const Node& node) {
     using Placed = ChildEnds::Placed;
     const auto placed = [&](std::size_t c, std::size_t slot) {
         const LeafSummary& summary = node.children[c].summary;
-        return Placed{summary.head[slot], static_cast<std::uint32_t>(ends.begin[c] + summary.offsets.at[slot])};
+        return Placed{summary.head[slot], static_cast<std::uint32_t>(node.inner.begin[c] + summary.offsets.at[slot])};
     };
     // The earlier of two, unless the later beats it.
     const auto earliest = [](const Placed& earlier, const Placed& later, bool lowest) {
@@ -803,8 +803,9 @@ void PointTree::RefreshChildEnds(const Node& node) {
     };
     std::uint32_t begin = 0;
     for (std::size_t c = 0; c < count; ++c) {
-        ends.begin[c] = begin;
-        ends.lastX[c] = node.children[c].lastX;
+        node.inner.begin[c] = begin;
+        node.inner.lastX[c] = node.children[c].lastX;
+        ends.points[c] = node.children[c].points;
         begin += static_cast<std::uint32_t>(node.children[c].count);
     }
     for (std::size_t c = 0; c < count; ++c) {

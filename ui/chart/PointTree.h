@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -90,10 +91,11 @@ public:
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each) const {
         WalkRange(begin, end, whole, each, NoSections{});
     }
-    // The same, where X falls into sections, `sectionOf(double x)` naming
-    // each, that never go back as X grows (pixel columns): the parts of a run
-    // that `whole` declines may then come as fewer, larger runs, each within
-    // one section.
+    // The same, where X falls into sections one unit wide (pixel columns):
+    // `sectionOf(double x)` is where X lies, which never goes back as X
+    // grows, and its floor names the section. The parts of a run that
+    // `whole` declines may then come as fewer, larger runs, each within one
+    // section.
     template <typename Whole, typename Each, typename SectionOf>
     void WalkRange(std::size_t begin, std::size_t end, Whole&& whole, Each&& each, const SectionOf& sectionOf) const {
         if (!root_ || begin >= end) return;
@@ -233,9 +235,9 @@ private:
     };
     struct Child;
     // Of a node over leaves whose points are all placeable and in ascending
-    // X: where its leaves end, and the extremes of its first leaves and of
-    // its last ones, so that a walk where one section edge falls into the
-    // node reads only the leaf it falls into.
+    // X: the extremes of its first leaves and of its last ones, so that a
+    // walk where one section edge falls into the node reads only the leaf it
+    // falls into (the node keeps where its leaves end).
     struct ChildEnds {
         struct Placed {
             ChartPoint point;
@@ -248,8 +250,7 @@ private:
             Placed end;  // the last point of the first leaves, the first of the last
         };
         bool valid = false;
-        std::array<double, Fanout> lastX{};
-        std::array<std::uint32_t, Fanout> begin{};  // of each leaf, in the node
+        std::array<const Point*, Fanout> points{};  // of each leaf
         std::array<Run, Fanout> upTo{};             // of leaves [0, k]
         std::array<Run, Fanout> from{};             // of leaves [k, end)
 
@@ -269,6 +270,14 @@ private:
     struct BlockExtremes {
         std::array<LeafOffset, LeafCapacity / SubBlock + 1> lowest{}, highest{};
     };
+    // What only an inner node keeps.
+    struct InnerTables {
+        PointSummary summary;
+        // Of a node over leaves, for its ChildEnds: read first by a walk
+        // that one edge falls into, so kept right after its summary.
+        std::array<double, Fanout> lastX;
+        std::array<std::uint32_t, Fanout> begin;  // of each leaf, in the node
+    };
     // What only a leaf keeps beside its points.
     struct LeafTables {
         LeafSummary summary{};
@@ -278,7 +287,7 @@ private:
     struct Node {
         struct Inner {};
         Node() {}  // a leaf
-        explicit Node(Inner) : leaf(false), summary{} {}
+        explicit Node(Inner) : leaf(false), inner{} {}
 
         bool leaf = true;
         mutable bool dirty = true;
@@ -293,8 +302,8 @@ private:
         mutable std::unique_ptr<ChildEnds> childEnds;  // nodes over leaves, once refreshed
         // Right after the above, so that a walk finds it in the next lines.
         union {
-            mutable LeafTables tables{};   // leaves
-            mutable PointSummary summary;  // inner nodes
+            mutable LeafTables tables{};  // leaves
+            mutable InnerTables inner;    // inner nodes
         };
 
         // Keeps at most the first `atMost` block summaries as up to date.
@@ -372,7 +381,7 @@ private:
             [&](std::size_t, std::size_t offset) { return leaf.points[begin + offset]; });
     }
     static PointSummary SummaryOf(const Node& node) {
-        return node.leaf ? SummaryOf(node, node.tables.summary, node.points.size()) : node.summary;
+        return node.leaf ? SummaryOf(node, node.tables.summary, node.points.size()) : node.inner.summary;
     }
     // A leaf's of `count` points from `summary`, its own or its parent's
     // copy: from the copy, the leaf is read only after a break.
@@ -388,7 +397,7 @@ private:
     }
     static std::size_t BlockCount(const Node& leaf) { return (leaf.points.size() + SubBlock - 1) / SubBlock; }
     // What a walk reads of an inner node first: its kind, its count and its summary.
-    static void PrefetchInner(const Node& node) { Prefetch(&node, &node.summary + 1); }
+    static void PrefetchInner(const Node& node) { Prefetch(&node, &node.inner.summary + 1); }
     // The bytes [begin, end), asked for from memory.
     static void Prefetch(const void* begin, const void* end) {
         const char* const last = static_cast<const char*>(end) - 1;
@@ -441,7 +450,12 @@ private:
         void WholeNode(const Node& node, std::size_t start) const {
             ++reads.summaries;
             if (!node.leaf) {
-                if (whole(node.summary, start) == Offer::Taken) return;
+                // Where its leaves end and lie, should `whole` decline it, comes meanwhile.
+                if (const ChildEnds* ends = node.childEnds.get()) {
+                    Prefetch(&node.inner.lastX, &node.inner.begin + 1);
+                    Prefetch(&ends->points, &ends->points + 1);
+                }
+                if (whole(node.inner.summary, start) == Offer::Taken) return;
                 if (node.children.front().leaf) {
                     if (AroundOneEdge(node, start)) return;
                     // Only the leaves not taken whole are read.
@@ -481,26 +495,40 @@ private:
                 const ChildEnds* ends = node.childEnds.get();
                 if (ends == nullptr || !ends->valid) return false;
                 const std::size_t count = node.children.size();
-                const auto first = sectionOf(node.summary.head.first.point.x);
+                const PointSummary::Piece& all = node.inner.summary.head;
+                const auto section = [this](double x) { return std::floor(sectionOf(x)); };
+                const double first = section(all.first.point.x);
                 std::size_t edge = 0;  // the leaf the first section ends in
                 for (std::size_t c = 0; c + 1 < count; ++c)
-                    edge += static_cast<std::size_t>(sectionOf(ends->lastX[c]) == first);
-                if (edge + 1 == count && sectionOf(ends->lastX[edge]) == first) return false;
-                if (sectionOf(ends->lastX[edge]) != sectionOf(node.summary.head.last.point.x)) return false;
+                    edge += static_cast<std::size_t>(section(node.inner.lastX[c]) == first);
+                if (edge + 1 == count && section(node.inner.lastX[edge]) == first) return false;
+                if (section(node.inner.lastX[edge]) != section(all.last.point.x)) return false;
+                // What the walk reads next, asked for at once: where the edge
+                // lies among the leaf's points, were they spread evenly
+                // (between the X before the leaf and its last X), the
+                // leaf's copies and the two runs.
+                const std::size_t points =
+                    (edge + 1 < count ? node.inner.begin[edge + 1] : node.count) - node.inner.begin[edge];
+                const double from = sectionOf(edge > 0 ? node.inner.lastX[edge - 1] : all.first.point.x);
+                const double share = (first + 1 - from) / (sectionOf(node.inner.lastX[edge]) - from);
+                if (share >= 0 && share <= 1)
+                    __builtin_prefetch(ends->points[edge] +
+                                       static_cast<std::size_t>(share * static_cast<double>(points - 1)));
                 const Child& split = node.children[edge];
                 __builtin_prefetch(&split);
                 __builtin_prefetch(&split.summary.head);
-                const PointSummary::Piece& all = node.summary.head;
+                if (edge > 0) __builtin_prefetch(&ends->upTo[edge - 1]);
+                if (edge + 1 < count) Prefetch(&ends->from[edge + 1], &ends->from[edge + 1] + 1);
                 if (edge > 0) {
                     const ChildEnds::Run& before = ends->upTo[edge - 1];
                     const PointSummary run = ChildEnds::Summary(
-                        ends->begin[edge], all.first, before.lowest.At(0), before.highest.At(0), before.end.At(0));
+                        node.inner.begin[edge], all.first, before.lowest.At(0), before.highest.At(0), before.end.At(0));
                     ++reads.summaries;
                     if (whole(run, start) != Offer::Taken) LeafChildren(node, 0, edge, start);
                 }
-                LeafChild(split, start + ends->begin[edge]);
+                LeafChild(split, start + node.inner.begin[edge]);
                 if (edge + 1 < count) {
-                    const std::size_t shift = ends->begin[edge + 1];
+                    const std::size_t shift = node.inner.begin[edge + 1];
                     const ChildEnds::Run& after = ends->from[edge + 1];
                     const PointSummary::At last{all.last.point, all.last.position - shift};
                     const PointSummary run = ChildEnds::Summary(

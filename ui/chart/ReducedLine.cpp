@@ -391,7 +391,7 @@ void Collect(const PointTree& points,
             }
             AddAscending(column, mapper, run, nullptr, start, nullptr);
         };
-    points.WalkRange(begin, end, whole, each, [&mapper](double x) { return ColumnOf(mapper, x); });
+    points.WalkRange(begin, end, whole, each, [&mapper](double x) { return mapper.X(x) + PixelLimit; });
     column.Settle();
 }
 

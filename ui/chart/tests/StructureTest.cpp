@@ -149,7 +149,7 @@ TEST_P(EveryPattern, AWalkAroundSectionEdgesOffersTheSummariesOfItsPoints) {
         for (std::size_t leaf = LeavesApart; leaf < leafStarts.size(); leaf += LeavesApart)
             edges.push_back(points.At(leafStarts[leaf] + shift).x);
         const auto sectionOf = [&](double x) {
-            return std::upper_bound(edges.begin(), edges.end(), x) - edges.begin();
+            return static_cast<double>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin());
         };
         std::size_t next = 0;
         const auto whole = [&](const PointSummary& summary, std::size_t start) {
