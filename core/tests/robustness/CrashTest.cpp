@@ -148,6 +148,17 @@ struct TracedCall {
     int number = 0;
 };
 
+// The name of the system call a line of a trace shows; empty for signals,
+// exits and anything else.
+std::string CallName(const std::string& line) {
+    const auto paren = line.find('(');
+    if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) return {};
+    return line.substr(0, paren);
+}
+
+// The helper's marker: the save's own calls come after it.
+constexpr const char* kSaveMarker = "getppid";
+
 // The system calls of the save in a trace: those after the helper's marker.
 std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
     std::ifstream in(log);
@@ -155,13 +166,12 @@ std::vector<TracedCall> CallsOfTheSave(const fs::path& log) {
     std::vector<TracedCall> calls;
     bool inSave = false;
     for (std::string line; std::getline(in, line);) {
-        const auto paren = line.find('(');
-        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
-        const std::string name = line.substr(0, paren);
+        const std::string name = CallName(line);
+        if (name.empty()) continue;
         const int number = ++seen[name];
         if (name == "exit_group") break;
         if (inSave) calls.push_back({name, number});
-        if (name == "getppid") inSave = true;
+        if (name == kSaveMarker) inSave = true;
     }
     return calls;
 }
@@ -183,12 +193,11 @@ KilledSave ReadKilledSave(const fs::path& log) {
     bool lastCallUnfinished = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("+++ killed by SIGKILL", 0) == 0) save.killedInSave = inSave && lastCallUnfinished;
-        const auto paren = line.find('(');
-        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
-        const std::string name = line.substr(0, paren);
+        const std::string name = CallName(line);
+        if (name.empty()) continue;
         lastCallUnfinished = line.ends_with("= ?");
         if (inSave && IsRename(name) && line.ends_with("= 0")) save.renamed = true;
-        if (name == "getppid") inSave = true;
+        if (name == kSaveMarker) inSave = true;
     }
     return save;
 }
