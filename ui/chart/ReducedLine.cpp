@@ -673,6 +673,13 @@ bool ReducedLine::Remap(const PointTree& points, const PixelMapping& mapping) {
     const double keptWidth = mapping_.x.High() / 8 - mapping_.x.Low() / 8;
     const double moved = mapping.x.Low() / 8 - mapping_.x.Low() / 8;
     if (!(std::fabs(width - keptWidth) <= keptWidth / 4) || !(std::fabs(moved) <= keptWidth / 4)) return false;
+    // A move by part of a pixel at the same scale puts a column edge into
+    // every kept column, far from its ends: each column would be read again
+    // in large part, one after the other, where a new reduction reads less,
+    // on the pool's threads. A scroll with the mouse moves by whole pixels.
+    const double shift = mapper.x(mapping_.x.Low()) - Mapper(mapping_).x(mapping_.x.Low());
+    const bool sameScale = std::fabs(width - keptWidth) <= keptWidth * 1e-9;
+    if (sameScale && !(std::fabs(shift - std::round(shift)) <= 1e-3)) return false;
     for (const Column& column : columns_)
         if (column.points.broken || !column.points.head.any) return false;
     std::vector<Column> fresh;

@@ -837,6 +837,32 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertionCase{"Infinities", {{{30, Inf}}, {{-Inf, 1}, {Inf, 1}}, {{31, 1}}}}),
     [](const ::testing::TestParamInfo<InsertionCase>& param) { return std::string(param.param.name); });
 
+// A scroll moves the view by whole pixels, and the kept columns follow it;
+// a move by part of a pixel is left to a new reduction. Either way the
+// line is a fresh reduction's.
+TEST(KeptColumnsMoved, ByWholePixelsOnlyAreRemapped) {
+    PointTree points;
+    for (int i = 0; i < 100000; ++i) points.Insert(i, 100 * std::sin(i * 1e-3) + i % 7, "", core::NoPointColor);
+    const QRectF plot(30.5, 20.25, 350, 300);
+    const AxisScale y = AxisScale::Fit(true, -120, 120);
+    const double perPixel = 10000.0 / plot.width();
+    const auto at = [&](double pixels) {
+        const auto x = AxisScale::Between(20000 + pixels * perPixel, 30000 + pixels * perPixel);
+        return PixelMapping{x.value(), y, plot};
+    };
+    const struct {
+        double pixels;
+        bool remapped;
+    } moves[] = {{10, true}, {-3, true}, {0, true}, {10.5, false}, {0.25, false}, {-7.75, false}};
+    for (const auto& move : moves) {
+        chart::ReducedLine kept(points, at(0));
+        EXPECT_EQ(kept.Remap(points, at(move.pixels)), move.remapped) << move.pixels << " pixels";
+        if (move.remapped) {
+            EXPECT_EQ(kept.Lines(), ReduceToPixelColumns(points, at(move.pixels))) << move.pixels << " pixels";
+        }
+    }
+}
+
 // The kept picture and the kept lines are what saves the work: count it.
 // A new picture that shares all but its lines with the last one draws its
 // lines on a copy of the rest: after any change it must be the picture a
