@@ -677,9 +677,10 @@ bool ReducedLine::Remap(const PointTree& points, const PixelMapping& mapping) {
     // every kept column, far from its ends: each column would be read again
     // in large part, one after the other, where a new reduction reads less,
     // on the pool's threads. A scroll with the mouse moves by whole pixels.
-    const double shift = mapper.x(mapping_.x.Low()) - Mapper(mapping_).x(mapping_.x.Low());
-    const bool sameScale = std::fabs(width - keptWidth) <= keptWidth * 1e-9;
-    if (sameScale && !(std::fabs(shift - std::round(shift)) <= 1e-3)) return false;
+    if (std::fabs(width - keptWidth) <= keptWidth * 1e-9) {
+        const double shift = mapper.x(mapping_.x.Low()) - Mapper(mapping_).x(mapping_.x.Low());
+        if (!(std::fabs(shift - std::round(shift)) <= 1e-3)) return false;
+    }
     for (const Column& column : columns_)
         if (column.points.broken || !column.points.head.any) return false;
     std::vector<Column> fresh;
