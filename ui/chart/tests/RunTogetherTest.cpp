@@ -50,6 +50,37 @@ TEST(RunTogether, RunsEveryTaskOnceOnAtMostTheThreadsAskedAndPassesOnAFailureOnc
     }
 }
 
+// A frame's tasks run tasks of their own, on helpers that then wait for
+// the next frame: every task runs once, and after many frames the helpers
+// still come, as many as asked for.
+TEST(RunTogether, TasksRunningTasksOfTheirOwnRunOnceAndTheHelpersComeBackFrameAfterFrame) {
+    const std::size_t pool = chart::ThreadsToRunTogether();
+    for (int frame = 0; frame < 300; ++frame) {
+        std::atomic<int> inner = 0;
+        std::vector<std::function<void()>> outer;
+        for (int o = 0; o < 3; ++o)
+            outer.emplace_back([&] {
+                const std::vector<std::function<void()>> tasks(8, [&] { ++inner; });
+                chart::RunTogether(tasks, std::max<std::size_t>(1, pool / 2));
+            });
+        chart::RunTogether(outer, pool);
+        ASSERT_EQ(inner.load(), 24) << "frame " << frame;
+    }
+    if (pool < 2) GTEST_SKIP() << "one core: no helpers";
+    // Each task waits for all the others: only with a helper for each do
+    // they all come before the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::atomic<std::size_t> arrived = 0, inTime = 0;
+    const std::vector<std::function<void()>> meeting(pool, [&] {
+        ++arrived;
+        if (std::chrono::steady_clock::now() < deadline) ++inTime;
+        while (arrived < pool && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    chart::RunTogether(meeting, pool);
+    EXPECT_EQ(inTime.load(), pool);
+}
+
 #ifdef __linux__
 // As many threads as the cores this process may run on, also when kept to
 // fewer than the machine has: the chart then shares out its tasks otherwise.
